@@ -1,0 +1,50 @@
+#include "engine/Tools.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/Cp1251.h"
+
+namespace quillmere {
+namespace {
+
+    // Indexed by |code| - 10. The -10 message names a fixed file whatever file was chosen, and
+    // the misspellings are the program's own: both are kept as users know them.
+    constexpr std::array<std::string_view, 11> kMessages = {
+        "Не найден ini файл - \"Quillmere.ini\"",
+        "В одно из числовых полей введено не нелое число",
+        "Не все поля заполнены",
+        "Неправильно указано имя листа",
+        "Неправильный формат ini файла",
+        "Файл прайс-листа уже открыт. Закройте его.",
+        "Не могу открыть Html файл. Системная ошибка",
+        "В качестве символа разделителя введено несколько символов",
+        "Не найден Excel файл прайс-листа. Проверьте правильность имени файла",
+        "Ошибка формирования Html файлов",
+        "Не задана строка заголовка столбцов для автоматического подсчета их количества. Укажите "
+        "либо количество столбцов, либо номер строки заголовка столбцов",
+    };
+    constexpr std::string_view kUnknownCode = "Неизвестный код ошибки";
+
+} // namespace
+
+std::string ErrorMessageFor(ErrorCode code)
+{
+    const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(code));
+    if (magnitude >= 10 && magnitude <= 20)
+        return Utf8ToCp1251(kMessages[static_cast<std::size_t>(magnitude - 10)]);
+    return Utf8ToCp1251(kUnknownCode);
+}
+
+std::int32_t Percent(std::int32_t part, std::int32_t total)
+{
+    if (total == 0)
+        throw std::domain_error("percentage of a total of 0");
+    const double share = static_cast<double>(static_cast<std::int64_t>(part) * 100) / total;
+    return static_cast<std::int32_t>(std::nearbyint(share)); // the default mode rounds half to even
+}
+
+} // namespace quillmere

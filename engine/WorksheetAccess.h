@@ -1,0 +1,41 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// A failure to read the workbook; the message is UTF-8 and names the file, sheet or cell.
+class WorksheetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a run needs of a workbook. Rows and columns count from 1; texts are Windows-1251.
+// Any operation but the release may throw; the run maps a failure to the code of the phase it
+// happened in. A cell address of 0 or past the sheet's edge is an error.
+class WorksheetAccess {
+public:
+    virtual ~WorksheetAccess() = default;
+
+    virtual void ConnectApplication() = 0;
+    virtual void HideApplication() = 0;
+    // The file is only read, never changed.
+    virtual void OpenWorkbookCopy(std::string_view fileName) = 0;
+    // Fails when the workbook has no worksheet of that name (a chart sheet is not a worksheet).
+    virtual void SelectWorksheet(std::string_view sheetName) = 0;
+    // The stored value as text, not the displayed one; "" for an empty cell.
+    virtual std::string CellText(int row, int column) = 0;
+    // The column's width in characters, as the spreadsheet's ColumnWidth gives it.
+    virtual double CellColumnWidth(int row, int column) = 0;
+    // In points.
+    virtual double CellFontSize(int row, int column) = 0;
+    virtual bool CellBold(int row, int column) = 0;
+    // Called once, at the end of a run that finished its pages.
+    virtual void QuitApplication() = 0;
+    // Runs on every way out of a run, so it swallows its own failures.
+    virtual void ReleaseApplication() noexcept = 0;
+};
+
+} // namespace quillmere
