@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// How the readers turn stored values into the text a run gets, the same for every format.
+
+// Up to 15 significant digits, no trailing zeros, a decimal comma: "1234,5", "1500",
+// "0,333333333333333"; fixed notation for 1E-4 <= |x| < 1E15, else exponent form ("1,5E+20",
+// "1E-5"). Negative zero gives "0". Not-a-number and infinities give "#NUM!".
+std::string FormatNumber(double value);
+
+// A date serial as "dd.mm.yyyy", followed by " hh:mm:ss" when the time is not midnight (rounded
+// to the second). In the 1900 system serial 1 is 01.01.1900 and the phantom 29.02.1900 (serial 60)
+// is kept as the spreadsheet counts it; in the 1904 system serial 0 is 01.01.1904. A serial
+// outside the years 1900 to 9999 gives FormatNumber of it.
+std::string FormatDateSerial(double serial, bool date1904);
+
+// An ISO 8601 date or date-time ("2024-03-01", "2024-03-01T10:20:30") in the same form, or the
+// empty string when it does not parse.
+std::string FormatIsoDate(std::string_view iso);
+
+// Whether a number format shows a date or a time: the built-in ids 14-22 and 45-47, or a format
+// code with d, m, y, h or s outside quotes, brackets and escapes ("General" and "0.00" are not).
+bool IsDateFormatId(int builtinId);
+bool IsDateFormatCode(std::string_view code);
+
+// The spreadsheet's ColumnWidth in characters, from a stored width in characters with padding
+// (xlsx `width`, BIFF COLINFO / 256) or from a width in pixels (.ods: inches * 96).
+double ColumnWidthFromStored(double storedWidth);
+double ColumnWidthFromPixels(double pixels);
+
+// Error values of BIFF (#NULL!, #DIV/0!, ...), by code; "#N/A" for an unknown one.
+std::string_view ErrorValueText(int biffCode);
+
+} // namespace quillmere

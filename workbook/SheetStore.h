@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// The font of a cell as a run sees it.
+struct CellFont {
+    double size = 11; // points
+    bool bold = false;
+    bool operator==(const CellFont&) const = default;
+};
+
+// One worksheet loaded whole into memory: the stored cells with their text already in
+// Windows-1251, a font per cell, the fonts of rows, columns and the sheet, the column widths and
+// the sheet's edge. A format reader fills it, calls Finish, and from then on it is only read.
+// Rows and columns count from 1. Memory: 16 bytes a stored cell plus the bytes of its text.
+class SheetStore final {
+public:
+    using FontId = std::uint16_t;
+
+    SheetStore(int maxRows, int maxColumns);
+
+    // Returns the id of an equal font when there is one. Throws WorksheetError when a sheet
+    // needs more than 65,536 distinct fonts.
+    FontId AddFont(CellFont font);
+    // The font of a cell that is not stored and whose row and column have no font of their own.
+    // Before any call it is AddFont({}) = 11 pt, not bold.
+    void SetDefaultFont(FontId font);
+    void SetRowFont(int row, FontId font);
+    void SetColumnFont(int firstColumn, int lastColumn, FontId font);
+
+    // Widths are the spreadsheet's ColumnWidth in characters (see CellValues.h); a hidden column
+    // has 0. The default is 8.43 until set.
+    void SetDefaultColumnWidth(double width);
+    void SetColumnWidth(int firstColumn, int lastColumn, double width);
+
+    // A later cell at the same address replaces an earlier one. Throws WorksheetError for an
+    // address outside the edge or when the texts pass 4 GiB.
+    void AddCell(int row, int column, std::string_view textCp1251, FontId font);
+
+    // Sorts what was added; the queries below need it.
+    void Finish();
+
+    // Each query throws WorksheetError for a row or column of 0 or past the edge; an address
+    // inside the edge that holds no stored cell is an empty cell.
+    std::string_view Text(int row, int column) const;
+    CellFont Font(int row, int column) const;
+    double ColumnWidth(int column) const;
+
+    int MaxRows() const { return m_maxRows; }
+    int MaxColumns() const { return m_maxColumns; }
+    std::size_t CellCount() const { return m_cells.size(); }
+
+private:
+    struct Cell {
+        std::uint32_t row;
+        std::uint16_t column;
+        FontId font;
+        std::uint32_t textOffset;
+        std::uint32_t textLength;
+    };
+    struct ColumnRange {
+        int first;
+        int last;
+        double width; // < 0: no width of its own
+        int font;     // < 0: no font of its own
+    };
+
+    void CheckAddress(int row, int column) const;
+    const Cell* Find(int row, int column) const;
+
+    int m_maxRows;
+    int m_maxColumns;
+    std::vector<Cell> m_cells;
+    std::string m_text;
+    std::vector<CellFont> m_fonts;
+    FontId m_defaultFont = 0;
+    double m_defaultWidth = 8.43;
+    std::vector<std::pair<std::uint32_t, FontId>> m_rowFonts;
+    std::vector<ColumnRange> m_columns;
+    bool m_finished = false;
+};
+
+} // namespace quillmere

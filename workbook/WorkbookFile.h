@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/WorksheetAccess.h"
+#include "workbook/SheetStore.h"
+#include "workbook/WorkbookSource.h"
+
+namespace quillmere {
+
+// The WorksheetAccess of the programs: reads the workbook file itself, read-only, with no
+// spreadsheet application. The format is told by the file's content, not its name. The chosen
+// sheet is parsed on the first cell query, so a broken sheet fails the conversion phase.
+class WorkbookFile final : public WorksheetAccess {
+public:
+    void ConnectApplication() override { }
+    void HideApplication() override { }
+    // `fileName` is Windows-1251, as the project holds it.
+    void OpenWorkbookCopy(std::string_view fileName) override;
+    // Sheet names match without regard to letter case.
+    void SelectWorksheet(std::string_view sheetName) override;
+    std::string CellText(int row, int column) override;
+    double CellColumnWidth(int row, int column) override;
+    double CellFontSize(int row, int column) override;
+    bool CellBold(int row, int column) override;
+    void QuitApplication() override;
+    void ReleaseApplication() noexcept override;
+
+private:
+    const SheetStore& Sheet();
+
+    std::unique_ptr<WorkbookSource> m_source;
+    std::optional<std::size_t> m_sheetIndex;
+    std::optional<SheetStore> m_sheet;
+};
+
+} // namespace quillmere

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workbook/SheetStore.h"
+
+namespace quillmere {
+
+enum class SheetKind {
+    Worksheet,
+    Chart,
+    Other, // macro, dialog or anything else that holds no cells a run can read
+};
+
+struct SheetEntry {
+    std::string name; // Windows-1251; unmappable characters as character references
+    SheetKind kind = SheetKind::Worksheet;
+};
+
+// One opened workbook file of a given format. Opening reads the list of sheets and nothing more;
+// a sheet is parsed only when it is loaded. Every failure throws WorksheetError with a reason in
+// UTF-8 that a user can act on ("not a workbook", "encrypted", "corrupt: ...").
+class WorkbookSource {
+public:
+    virtual ~WorkbookSource() = default;
+    virtual const std::vector<SheetEntry>& Sheets() const = 0;
+    // `index` into Sheets(); the entry is a worksheet. The store comes back finished.
+    virtual SheetStore LoadSheet(std::size_t index) = 0;
+};
+
+// The format readers. Each throws WorksheetError when the file is not of its format or is broken.
+std::unique_ptr<WorkbookSource> OpenXlsxWorkbook(const std::filesystem::path& file); // .xlsx .xlsm
+std::unique_ptr<WorkbookSource> OpenOdsWorkbook(const std::filesystem::path& file);
+std::unique_ptr<WorkbookSource> OpenXlsWorkbook(const std::filesystem::path& file); // BIFF8 (BIFF5)
+
+} // namespace quillmere
