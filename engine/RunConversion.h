@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/RunParameters.h"
+#include "engine/Tools.h"
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+// What a caller may learn while a run works. Every member may be left empty; none changes what
+// is written.
+struct RunObserver {
+    // Now and then, with the number of worksheet rows walked so far.
+    std::function<void(std::int64_t rowsWalked)> progress;
+    // Once for each page file, when it is complete and in place; the path is UTF-8.
+    std::function<void(std::string_view pagePathUtf8)> pageWritten;
+    // Once, when the run fails: the reason (UTF-8) of the failure behind the code, such as the
+    // reader's own message. The code's fixed message stays what the user is shown first.
+    std::function<void(std::string_view reasonUtf8)> failed;
+};
+
+// Turns the configured worksheet into its page files in params.OutHtmlDir. Returns Success,
+// WorkbookUnavailable, SheetNotFound or HtmlGenerationFailed; nothing escapes. When the run
+// counts the informative columns itself, it stores the count in params.InfCells. The sheet is
+// released on every way out.
+ErrorCode RunConversion(RunParameters& params, WorksheetAccess& sheet,
+                        const RunObserver& observer = {});
+
+} // namespace quillmere
