@@ -14,12 +14,13 @@ std::string FormatNumber(double value);
 
 // A date serial as "dd.mm.yyyy", followed by " hh:mm:ss" when the time is not midnight (rounded
 // to the second). In the 1900 system serial 1 is 01.01.1900 and the phantom 29.02.1900 (serial 60)
-// is kept as the spreadsheet counts it; in the 1904 system serial 0 is 01.01.1904. A serial
-// outside the years 1900 to 9999 gives FormatNumber of it.
+// is kept as the spreadsheet counts it, and a serial below 1 is a time of day alone ("12:00:00",
+// or "00:00:00" for 0); in the 1904 system serial 0 is 01.01.1904. A serial outside the years
+// 1900 to 9999, or below 0, gives FormatNumber of it.
 std::string FormatDateSerial(double serial, bool date1904);
 
-// An ISO 8601 date or date-time ("2024-03-01", "2024-03-01T10:20:30") in the same form, or the
-// empty string when it does not parse.
+// An ISO 8601 date or date-time ("2024-03-01", "2024-03-01T10:20:30", fractions of a second and
+// a zone accepted, the zone ignored) in the same form, or the empty string when it does not parse.
 std::string FormatIsoDate(std::string_view iso);
 
 // Whether a number format shows a date or a time: the built-in ids 14-22 and 45-47, or a format
@@ -28,7 +29,8 @@ bool IsDateFormatId(int builtinId);
 bool IsDateFormatCode(std::string_view code);
 
 // The spreadsheet's ColumnWidth in characters, from a stored width in characters with padding
-// (xlsx `width`, BIFF COLINFO / 256) or from a width in pixels (.ods: inches * 96).
+// (xlsx `width`, BIFF COLINFO / 256) or from a width in pixels (.ods: inches * 96). A digit of
+// the default font is taken as 7 px wide; 0 or less, or not a number, gives 0.
 double ColumnWidthFromStored(double storedWidth);
 double ColumnWidthFromPixels(double pixels);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -63,12 +65,7 @@ private:
         std::uint32_t textOffset;
         std::uint32_t textLength;
     };
-    struct ColumnRange {
-        int first;
-        int last;
-        double width; // < 0: no width of its own
-        int font;     // < 0: no font of its own
-    };
+    static constexpr int kNoFont = -1;
 
     void CheckAddress(int row, int column) const;
     const Cell* Find(int row, int column) const;
@@ -78,10 +75,13 @@ private:
     std::vector<Cell> m_cells;
     std::string m_text;
     std::vector<CellFont> m_fonts;
+    std::map<std::pair<double, bool>, FontId> m_fontIds;
     FontId m_defaultFont = 0;
     double m_defaultWidth = 8.43;
-    std::vector<std::pair<std::uint32_t, FontId>> m_rowFonts;
-    std::vector<ColumnRange> m_columns;
+    std::vector<std::pair<std::uint32_t, FontId>> m_rowFonts; // sorted by Finish, one per row
+    // Indexed by column - 1; a width < 0 or a font of kNoFont means none of its own.
+    std::vector<double> m_columnWidths;
+    std::vector<int> m_columnFonts;
     bool m_finished = false;
 };
 

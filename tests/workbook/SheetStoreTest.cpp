@@ -1,0 +1,96 @@
+#include "workbook/SheetStore.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+namespace {
+
+TEST(SheetStore, KeepsLastCellAtAnAddress)
+{
+    SheetStore sheet(100, 10);
+    sheet.AddCell(5, 2, "later row", 0);
+    sheet.AddCell(1, 1, "first", 0);
+    sheet.AddCell(1, 1, "replaced", 0);
+    sheet.AddCell(1, 3, "", 0);
+    sheet.Finish();
+    EXPECT_EQ(sheet.Text(1, 1), "replaced");
+    EXPECT_EQ(sheet.Text(5, 2), "later row");
+    EXPECT_EQ(sheet.Text(1, 3), "");
+    EXPECT_EQ(sheet.Text(100, 10), ""); // inside the edge, never stored
+    EXPECT_EQ(sheet.CellCount(), 3u);
+}
+
+TEST(SheetStore, TakesFontFromCellThenRowThenColumnThenDefault)
+{
+    SheetStore sheet(100, 10);
+    const auto cellFont = sheet.AddFont({ 14, true });
+    const auto rowFont = sheet.AddFont({ 12, false });
+    const auto columnFont = sheet.AddFont({ 9, true });
+    const auto defaultFont = sheet.AddFont({ 10, false });
+    EXPECT_EQ(sheet.AddFont({ 14, true }), cellFont); // an equal font is shared
+    sheet.SetDefaultFont(defaultFont);
+    sheet.SetColumnFont(2, 3, columnFont);
+    sheet.SetRowFont(4, cellFont);
+    sheet.SetRowFont(4, rowFont); // a later row font replaces an earlier one
+    sheet.AddCell(4, 2, "x", cellFont);
+    sheet.Finish();
+
+    struct Case {
+        int row;
+        int column;
+        CellFont font;
+    };
+    const Case cases[] = {
+        { 4, 2, { 14, true } },  // the stored cell's own font
+        { 4, 3, { 12, false } }, // an empty cell in a formatted row
+        { 5, 3, { 9, true } },   // an empty cell in a formatted column
+        { 5, 1, { 10, false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        EXPECT_EQ(sheet.Font(c.row, c.column), c.font);
+    }
+}
+
+TEST(SheetStore, GivesDefaultWidthToColumnsWithoutOne)
+{
+    SheetStore sheet(10, 256);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 8.43);
+    sheet.SetDefaultColumnWidth(10.71);
+    sheet.SetColumnWidth(2, 4, 20);
+    sheet.SetColumnWidth(3, 3, 0);       // hidden
+    sheet.SetColumnWidth(250, 300, 5.5); // clamped at the edge
+    sheet.Finish();
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 10.71);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), 20);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), 0);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(256), 5.5);
+}
+
+TEST(SheetStore, RejectsAddressesOutsideTheEdge)
+{
+    SheetStore sheet(65536, 256);
+    EXPECT_THROW(sheet.AddCell(65537, 1, "x", 0), WorksheetError);
+    sheet.Finish();
+    const std::pair<int, int> bad[] = { { 0, 1 }, { 1, 0 }, { 65537, 1 }, { 1, 257 }, { -1, -1 } };
+    for (const auto& [row, column] : bad) {
+        SCOPED_TRACE(testing::Message() << row << "," << column);
+        EXPECT_THROW(sheet.Text(row, column), WorksheetError);
+        EXPECT_THROW(sheet.Font(row, column), WorksheetError);
+    }
+    EXPECT_THROW(sheet.ColumnWidth(257), WorksheetError);
+    EXPECT_EQ(sheet.Text(65536, 256), "");
+}
+
+TEST(SheetStore, RefusesMoreThanItsFontIds)
+{
+    SheetStore sheet(10, 10);
+    for (int i = 1; i < 65536; ++i)
+        sheet.AddFont({ 1 + i / 100.0, true });
+    EXPECT_THROW(sheet.AddFont({ 1000, true }), WorksheetError);
+}
+
+} // namespace
+} // namespace quillmere

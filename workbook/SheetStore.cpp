@@ -1,0 +1,172 @@
+#include "workbook/SheetStore.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+namespace {
+constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kMaxFonts
+    = std::size_t { std::numeric_limits<SheetStore::FontId>::max() } + 1;
+
+std::string AddressText(int row, int column)
+{
+    return "строка " + std::to_string(row) + ", столбец " + std::to_string(column);
+}
+} // namespace
+
+SheetStore::SheetStore(int maxRows, int maxColumns)
+    : m_maxRows(maxRows)
+    , m_maxColumns(maxColumns)
+    , m_columnWidths(static_cast<std::size_t>(maxColumns), -1.0)
+    , m_columnFonts(static_cast<std::size_t>(maxColumns), kNoFont)
+{
+    assert(maxRows > 0 && maxColumns > 0 && maxColumns <= 65535);
+    m_defaultFont = AddFont({});
+}
+
+SheetStore::FontId SheetStore::AddFont(CellFont font)
+{
+    const auto key = std::make_pair(font.size, font.bold);
+    if (const auto found = m_fontIds.find(key); found != m_fontIds.end())
+        return found->second;
+    if (m_fonts.size() >= kMaxFonts)
+        throw WorksheetError("на листе больше 65536 разных шрифтов");
+    const auto id = static_cast<FontId>(m_fonts.size());
+    m_fonts.push_back(font);
+    m_fontIds.emplace(key, id);
+    return id;
+}
+
+void SheetStore::SetDefaultFont(FontId font)
+{
+    assert(font < m_fonts.size());
+    m_defaultFont = font;
+}
+
+void SheetStore::SetRowFont(int row, FontId font)
+{
+    assert(font < m_fonts.size());
+    CheckAddress(row, 1);
+    m_rowFonts.emplace_back(static_cast<std::uint32_t>(row), font);
+}
+
+void SheetStore::SetColumnFont(int firstColumn, int lastColumn, FontId font)
+{
+    assert(font < m_fonts.size());
+    const int first = std::max(firstColumn, 1);
+    const int last = std::min(lastColumn, m_maxColumns);
+    for (int column = first; column <= last; ++column)
+        m_columnFonts[column - 1] = font;
+}
+
+void SheetStore::SetDefaultColumnWidth(double width) { m_defaultWidth = width; }
+
+void SheetStore::SetColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    const int first = std::max(firstColumn, 1);
+    const int last = std::min(lastColumn, m_maxColumns);
+    for (int column = first; column <= last; ++column)
+        m_columnWidths[column - 1] = std::max(width, 0.0);
+}
+
+void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontId font)
+{
+    assert(font < m_fonts.size());
+    CheckAddress(row, column);
+    if (textCp1251.size() > kMaxTextBytes - m_text.size())
+        throw WorksheetError("тексты листа занимают больше 4 ГиБ");
+    m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
+        static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(textCp1251.size()) });
+    m_text.append(textCp1251);
+    m_finished = false;
+}
+
+void SheetStore::Finish()
+{
+    // Stable, so that of two cells at one address the later one added comes last and is kept.
+    const auto byAddress = [](const Cell& a, const Cell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(m_cells.begin(), m_cells.end(), byAddress))
+        std::stable_sort(m_cells.begin(), m_cells.end(), byAddress);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const bool replaced = i + 1 < m_cells.size() && m_cells[i + 1].row == m_cells[i].row
+            && m_cells[i + 1].column == m_cells[i].column;
+        if (!replaced)
+            m_cells[kept++] = m_cells[i];
+    }
+    m_cells.resize(kept);
+    m_cells.shrink_to_fit();
+
+    std::stable_sort(m_rowFonts.begin(), m_rowFonts.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    kept = 0;
+    for (std::size_t i = 0; i < m_rowFonts.size(); ++i) {
+        if (i + 1 < m_rowFonts.size() && m_rowFonts[i + 1].first == m_rowFonts[i].first)
+            continue;
+        m_rowFonts[kept++] = m_rowFonts[i];
+    }
+    m_rowFonts.resize(kept);
+    m_finished = true;
+}
+
+void SheetStore::CheckAddress(int row, int column) const
+{
+    if (row < 1 || row > m_maxRows || column < 1 || column > m_maxColumns)
+        throw WorksheetError("ячейка вне листа (" + AddressText(row, column) + "; лист "
+            + std::to_string(m_maxRows) + " x " + std::to_string(m_maxColumns) + ")");
+}
+
+const SheetStore::Cell* SheetStore::Find(int row, int column) const
+{
+    assert(m_finished);
+    CheckAddress(row, column);
+    const auto at = std::lower_bound(m_cells.begin(), m_cells.end(), std::make_pair(row, column),
+        [](const Cell& cell, const std::pair<int, int>& address) {
+            return cell.row != static_cast<std::uint32_t>(address.first)
+                ? cell.row < static_cast<std::uint32_t>(address.first)
+                : cell.column < address.second;
+        });
+    if (at == m_cells.end() || at->row != static_cast<std::uint32_t>(row) || at->column != column)
+        return nullptr;
+    return &*at;
+}
+
+std::string_view SheetStore::Text(int row, int column) const
+{
+    const Cell* cell = Find(row, column);
+    if (!cell)
+        return {};
+    return std::string_view(m_text).substr(cell->textOffset, cell->textLength);
+}
+
+CellFont SheetStore::Font(int row, int column) const
+{
+    if (const Cell* cell = Find(row, column))
+        return m_fonts[cell->font];
+    const auto rowFont
+        = std::lower_bound(m_rowFonts.begin(), m_rowFonts.end(), static_cast<std::uint32_t>(row),
+            [](const std::pair<std::uint32_t, FontId>& entry, std::uint32_t r) {
+                return entry.first < r;
+            });
+    if (rowFont != m_rowFonts.end() && rowFont->first == static_cast<std::uint32_t>(row))
+        return m_fonts[rowFont->second];
+    if (const int font = m_columnFonts[column - 1]; font != kNoFont)
+        return m_fonts[font];
+    return m_fonts[m_defaultFont];
+}
+
+double SheetStore::ColumnWidth(int column) const
+{
+    CheckAddress(1, column);
+    const double width = m_columnWidths[column - 1];
+    return width < 0 ? m_defaultWidth : width;
+}
+
+} // namespace quillmere
