@@ -1,0 +1,224 @@
+#include "workbook/ZipArchive.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include <zip.h>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+namespace {
+
+// Deflate gives at most about 1032 bytes for one; an entry that inflates well past that ratio is
+// a crafted one. Small entries are let through whatever their ratio.
+constexpr std::uint64_t kMaxRatio = 1100;
+constexpr std::uint64_t kRatioFreeBytes = std::uint64_t { 16 } << 20;
+
+std::string ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+bool StartsLikeZip(std::string_view head)
+{
+    return head.size() >= 4 && head[0] == 'P' && head[1] == 'K'
+        && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)
+            || (head[2] == 7 && head[3] == 8));
+}
+
+std::string FileHead(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    return std::string(head, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+}
+
+[[noreturn]] void ThrowOpenError(int code, bool looksLikeZip)
+{
+    switch (code) {
+    case ZIP_ER_NOENT:
+        throw WorksheetError("файл не найден");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        throw WorksheetError("файл не читается (" + ZipErrorText(code) + ")");
+    case ZIP_ER_NOZIP:
+        // A zip cut short loses its central directory and looks like no zip at all.
+        if (looksLikeZip)
+            throw WorksheetError("файл повреждён: архив zip обрезан или испорчен");
+        throw WorksheetError("не архив zip");
+    default:
+        throw WorksheetError("файл повреждён: архив zip не читается (" + ZipErrorText(code) + ")");
+    }
+}
+
+} // namespace
+
+ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes)
+    : m_archive(archive)
+    , m_bytes(std::move(bytes))
+{ }
+
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept
+    : m_archive(std::exchange(other.m_archive, nullptr))
+    , m_bytes(std::move(other.m_bytes))
+{ }
+
+ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept
+{
+    if (this != &other) {
+        if (m_archive)
+            zip_discard(m_archive);
+        m_archive = std::exchange(other.m_archive, nullptr);
+        m_bytes = std::move(other.m_bytes);
+    }
+    return *this;
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (m_archive)
+        zip_discard(m_archive);
+}
+
+ZipArchive ZipArchive::Open(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw WorksheetError(std::filesystem::exists(file, error) ? "не файл" : "файл не найден");
+    int code = 0;
+    zip* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
+    if (!archive)
+        ThrowOpenError(code, StartsLikeZip(FileHead(file)));
+    return ZipArchive(archive, nullptr);
+}
+
+ZipArchive ZipArchive::FromBytes(std::string bytes)
+{
+    auto owned = std::make_unique<std::string>(std::move(bytes));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(owned->data(), owned->size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw std::bad_alloc();
+    }
+    zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        ThrowOpenError(code, StartsLikeZip(*owned));
+    }
+    zip_error_fini(&error);
+    return ZipArchive(archive, std::move(owned));
+}
+
+bool ZipArchive::Contains(std::string_view name) const
+{
+    const std::string key(name);
+    return zip_name_locate(m_archive, key.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
+{
+    const std::string key(name);
+    const zip_int64_t index = zip_name_locate(m_archive, key.c_str(), ZIP_FL_NOCASE);
+    if (index < 0)
+        throw WorksheetError("файл повреждён: нет части " + key);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+        throw WorksheetError("файл повреждён: часть " + key + " не читается");
+    zip_file_t* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0);
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(m_archive));
+        if (code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD)
+            throw WorksheetError("книга зашифрована");
+        throw WorksheetError(
+            "файл повреждён: часть " + key + " не читается (" + ZipErrorText(code) + ")");
+    }
+    const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    return ZipEntryReader(file, key, compressed);
+}
+
+std::optional<std::string> ZipArchive::ReadSmallEntry(
+    std::string_view name, std::size_t maxBytes) const
+{
+    if (!Contains(name))
+        return std::nullopt;
+    ZipEntryReader reader = OpenEntry(name);
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t got = reader.Read(chunk, sizeof chunk)) {
+        if (got > maxBytes - text.size())
+            throw WorksheetError("файл повреждён: часть " + reader.Name() + " слишком велика");
+        text.append(chunk, got);
+    }
+    return text;
+}
+
+ZipWorkbookKind ZipArchive::Kind() const
+{
+    constexpr std::string_view kOdsMime = "application/vnd.oasis.opendocument.spreadsheet";
+    if (const auto mime = ReadSmallEntry("mimetype", 256))
+        return mime->starts_with(kOdsMime) ? ZipWorkbookKind::Ods : ZipWorkbookKind::Unknown;
+    if (Contains("[Content_Types].xml"))
+        return ZipWorkbookKind::Xlsx;
+    if (Contains("content.xml"))
+        return ZipWorkbookKind::Ods;
+    return ZipWorkbookKind::Unknown;
+}
+
+ZipEntryReader::ZipEntryReader(zip_file* file, std::string name, std::uint64_t compressedSize)
+    : m_file(file)
+    , m_name(std::move(name))
+    , m_compressedSize(compressedSize)
+{ }
+
+ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept
+    : m_file(std::exchange(other.m_file, nullptr))
+    , m_name(std::move(other.m_name))
+    , m_compressedSize(other.m_compressedSize)
+    , m_inflated(other.m_inflated)
+{ }
+
+ZipEntryReader::~ZipEntryReader()
+{
+    if (m_file)
+        zip_fclose(m_file);
+}
+
+std::size_t ZipEntryReader::Read(char* buffer, std::size_t capacity)
+{
+    const zip_int64_t got = zip_fread(m_file, buffer, capacity);
+    if (got < 0) {
+        throw WorksheetError(
+            "файл повреждён: часть " + m_name + " не читается (" + zip_file_strerror(m_file) + ")");
+    }
+    m_inflated += static_cast<std::uint64_t>(got);
+    if (m_inflated > ZipArchive::kMaxEntryBytes
+        || (m_inflated > kRatioFreeBytes
+            && m_inflated / std::max<std::uint64_t>(m_compressedSize, 1) > kMaxRatio))
+        throw WorksheetError(
+            "файл повреждён: часть " + m_name + " разворачивается в слишком большой объём");
+    return static_cast<std::size_t>(got);
+}
+
+ZipWorkbookKind DetectZipWorkbook(const std::filesystem::path& file)
+{
+    if (!StartsLikeZip(FileHead(file)))
+        return ZipWorkbookKind::Unknown;
+    return ZipArchive::Open(file).Kind();
+}
+
+} // namespace quillmere

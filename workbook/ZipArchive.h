@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_file;
+
+namespace quillmere {
+
+// What a zip container holds, told by its entries and not by the file's name.
+enum class ZipWorkbookKind {
+    Xlsx, // an Open Packaging container (.xlsx, .xlsm)
+    Ods,  // an OpenDocument spreadsheet
+    Unknown,
+};
+
+class ZipEntryReader;
+
+// A read-only zip archive, opened from a file or from bytes in memory. Every failure throws
+// WorksheetError with a reason in UTF-8. No declared size is trusted: an entry is inflated in
+// chunks, and reading stops with an error when it passes kMaxEntryBytes or inflates far more than
+// deflate can.
+class ZipArchive final {
+public:
+    static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t { 4 } << 30;
+
+    // Fails with "файл не найден" for a missing file, "не архив zip" for a file that is not one,
+    // "файл повреждён: ..." for a zip that cannot be read (a truncated one, say).
+    static ZipArchive Open(const std::filesystem::path& file);
+    static ZipArchive FromBytes(std::string bytes);
+
+    ZipArchive(ZipArchive&&) noexcept;
+    ZipArchive& operator=(ZipArchive&&) noexcept;
+    ~ZipArchive();
+
+    // Entry names match without regard to ASCII letter case, as package part names do.
+    bool Contains(std::string_view name) const;
+    // Fails when there is no such entry.
+    ZipEntryReader OpenEntry(std::string_view name) const;
+    // The whole entry, or nullopt when it is missing; fails when it is longer than `maxBytes`.
+    std::optional<std::string> ReadSmallEntry(std::string_view name, std::size_t maxBytes) const;
+
+    ZipWorkbookKind Kind() const;
+
+private:
+    ZipArchive(zip* archive, std::unique_ptr<std::string> bytes);
+
+    zip* m_archive = nullptr;
+    std::unique_ptr<std::string> m_bytes; // the memory a FromBytes archive reads from
+};
+
+// Inflates one entry in chunks; lives no longer than its archive.
+class ZipEntryReader final {
+public:
+    ZipEntryReader(ZipEntryReader&&) noexcept;
+    ZipEntryReader& operator=(ZipEntryReader&&) = delete;
+    ~ZipEntryReader();
+
+    // Fills up to `capacity` bytes and returns how many; 0 at the end of the entry.
+    std::size_t Read(char* buffer, std::size_t capacity);
+    const std::string& Name() const { return m_name; }
+
+private:
+    friend class ZipArchive;
+    ZipEntryReader(zip_file* file, std::string name, std::uint64_t compressedSize);
+
+    zip_file* m_file;
+    std::string m_name;
+    std::uint64_t m_compressedSize;
+    std::uint64_t m_inflated = 0;
+};
+
+// The kind of a workbook file that is a zip; Unknown when it is not a zip at all. A file that
+// starts like a zip but cannot be read fails with WorksheetError, so a damaged workbook is
+// reported as damaged rather than as a foreign file.
+ZipWorkbookKind DetectZipWorkbook(const std::filesystem::path& file);
+
+} // namespace quillmere
