@@ -1,0 +1,438 @@
+// Converts large generated price lists end to end, each in a child process of its own, and sets
+// the time and peak memory of each beside the time that unzip takes to inflate the XML parts the
+// reader has to parse. The figures go to standard output as a table; nothing is asserted.
+//
+//   reader-bench [--repeat N] DATA_DIR|FILE...    every price-*.xlsx/.xlsm/.ods/.xls given or found
+//   reader-bench --convert FILE --out DIR          one conversion in this process (what the driver
+//                                                  runs; also the thing to profile)
+//   reader-bench --load FILE                       the reader alone: open, select, parse the sheet
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <zip.h>
+
+#include "engine/Cp1251.h"
+#include "engine/RunConversion.h"
+#include "engine/RunParameters.h"
+#include "engine/Tools.h"
+#include "project/SettingsCatalogue.h"
+#include "workbook/WorkbookFile.h"
+
+extern char** environ;
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The high-water mark of this process's resident memory, in MB.
+double PeakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Passes every call through and notes when the first cell query returns: the reader parses the
+// whole sheet on it, so that moment splits the reader's share from the engine's.
+class TimedWorksheet final : public WorksheetAccess {
+public:
+    explicit TimedWorksheet(WorksheetAccess& inner)
+        : m_inner(inner)
+    { }
+
+    void ConnectApplication() override { m_inner.ConnectApplication(); }
+    void HideApplication() override { m_inner.HideApplication(); }
+    void OpenWorkbookCopy(std::string_view fileName) override
+    {
+        m_inner.OpenWorkbookCopy(fileName);
+    }
+    void SelectWorksheet(std::string_view sheetName) override
+    {
+        m_inner.SelectWorksheet(sheetName);
+    }
+    std::string CellText(int row, int column) override
+    {
+        std::string text = m_inner.CellText(row, column);
+        NoteQuery();
+        return text;
+    }
+    double CellColumnWidth(int row, int column) override
+    {
+        const double width = m_inner.CellColumnWidth(row, column);
+        NoteQuery();
+        return width;
+    }
+    double CellFontSize(int row, int column) override
+    {
+        const double size = m_inner.CellFontSize(row, column);
+        NoteQuery();
+        return size;
+    }
+    bool CellBold(int row, int column) override
+    {
+        const bool bold = m_inner.CellBold(row, column);
+        NoteQuery();
+        return bold;
+    }
+    void QuitApplication() override { m_inner.QuitApplication(); }
+    void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }
+
+    std::optional<Clock::time_point> FirstQueryDone() const { return m_firstQueryDone; }
+    double PeakRssAfterLoadMb() const { return m_peakAfterLoad; }
+    std::int64_t Queries() const { return m_queries; }
+
+private:
+    void NoteQuery()
+    {
+        if (m_queries++ == 0) {
+            m_firstQueryDone = Clock::now();
+            m_peakAfterLoad = PeakRssMb();
+        }
+    }
+
+    WorksheetAccess& m_inner;
+    std::optional<Clock::time_point> m_firstQueryDone;
+    double m_peakAfterLoad = 0;
+    std::int64_t m_queries = 0;
+};
+
+// One conversion with the settings of a new project, reading "Sheet1" and writing into `out`.
+// Prints one line of key=value figures, which the driver reads back.
+int ConvertOne(const fs::path& file, const fs::path& out)
+{
+    RunParameters params;
+    SetDefaultValues(params);
+    params.ExcellFileName = Utf8ToCp1251(file.string());
+    params.OutHtmlDir = Utf8ToCp1251(out.string());
+
+    std::int64_t pages = 0;
+    std::int64_t rows = 0;
+    std::string failure;
+    RunObserver observer;
+    observer.pageWritten = [&pages](std::string_view) { ++pages; };
+    observer.progress = [&rows](std::int64_t walked) { rows = walked; };
+    observer.failed = [&failure](std::string_view reason) { failure = reason; };
+
+    WorkbookFile workbook;
+    TimedWorksheet sheet(workbook);
+    const Clock::time_point start = Clock::now();
+    const ErrorCode result = RunConversion(params, sheet, observer);
+    const double total = SecondsSince(start);
+    const double load = sheet.FirstQueryDone()
+        ? std::chrono::duration<double>(*sheet.FirstQueryDone() - start).count()
+        : 0.0;
+
+    std::printf("result=%d total=%.3f load=%.3f pages=%lld rows=%lld queries=%lld "
+                "rss_load=%.1f rss_peak=%.1f\n",
+        static_cast<int>(result), total, load, static_cast<long long>(pages),
+        static_cast<long long>(rows), static_cast<long long>(sheet.Queries()),
+        sheet.PeakRssAfterLoadMb(), PeakRssMb());
+    if (!failure.empty())
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), failure.c_str());
+    return IsRunSuccess(result) ? 0 : 1;
+}
+
+// The reader alone: open, select "Sheet1" and parse it through the first cell query.
+int LoadOne(const fs::path& file)
+{
+    const Clock::time_point start = Clock::now();
+    try {
+        WorkbookFile workbook;
+        workbook.OpenWorkbookCopy(Utf8ToCp1251(file.string()));
+        workbook.SelectWorksheet("Sheet1");
+        const std::string first = workbook.CellText(1, 1);
+        std::printf("load=%.3f rss_peak=%.1f first_cell=%s\n", SecondsSince(start), PeakRssMb(),
+            Cp1251ToUtf8(first).c_str());
+        workbook.ReleaseApplication();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), error.what());
+        return 1;
+    }
+    return 0;
+}
+
+enum class Format { Xlsx, Ods, Xls };
+
+std::optional<Format> FormatOf(const fs::path& file)
+{
+    const std::string extension = file.extension().string();
+    if (extension == ".xlsx" || extension == ".xlsm")
+        return Format::Xlsx;
+    if (extension == ".ods")
+        return Format::Ods;
+    if (extension == ".xls")
+        return Format::Xls;
+    return std::nullopt;
+}
+
+// The parts a reader of the format has to inflate and parse; none for BIFF.
+std::vector<std::string> XmlParts(Format format)
+{
+    switch (format) {
+    case Format::Xlsx:
+        return { "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml" };
+    case Format::Ods:
+        return { "content.xml" };
+    case Format::Xls:
+        break;
+    }
+    return {};
+}
+
+// The summed uncompressed size of the parts, in MB; 0 when the archive cannot be read.
+double UncompressedMb(const fs::path& file, const std::vector<std::string>& parts)
+{
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return 0;
+    std::uint64_t bytes = 0;
+    for (const std::string& part : parts) {
+        zip_stat_t stat;
+        if (zip_stat(archive, part.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            bytes += stat.size;
+    }
+    zip_discard(archive);
+    return static_cast<double>(bytes) / 1e6;
+}
+
+struct ChildResult {
+    int status = -1;
+    double seconds = 0;
+    double peakRssMb = 0;
+    std::string output;
+};
+
+// Runs `argv` with its standard output into `stdoutFile` ("" captures it into `output`) and
+// returns its exit status, wall time and the peak resident memory of that process alone.
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& stdoutFile)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    const fs::path captured
+        = fs::temp_directory_path() / ("reader-bench-" + std::to_string(getpid()) + ".out");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string target = stdoutFile.empty() ? captured.string() : stdoutFile;
+    posix_spawn_file_actions_addopen(
+        &actions, STDOUT_FILENO, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    ChildResult result;
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return result;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
+    result.seconds = SecondsSince(start);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (stdoutFile.empty()) {
+        std::ifstream in(captured);
+        std::getline(in, result.output);
+        std::error_code ignored;
+        fs::remove(captured, ignored);
+    }
+    return result;
+}
+
+// The value of `key=` in a line of figures, or 0.
+double Figure(const std::string& line, std::string_view key)
+{
+    const std::string needle = " " + std::string(key) + "=";
+    const std::string padded = " " + line;
+    const std::size_t at = padded.find(needle);
+    return at == std::string::npos ? 0.0 : std::atof(padded.c_str() + at + needle.size());
+}
+
+struct Options {
+    int repeat = 3;
+    std::vector<fs::path> files;
+};
+
+void Measure(const fs::path& self, const fs::path& file, int repeat)
+{
+    const Format format = *FormatOf(file);
+    const std::vector<std::string> parts = XmlParts(format);
+    const double partsMb = UncompressedMb(file, parts);
+
+    // Best of `repeat` for every figure: the machine is shared and noise only ever adds.
+    double inflate = 0;
+    if (!parts.empty()) {
+        std::vector<std::string> unzip = { "unzip", "-p", file.string() };
+        unzip.insert(unzip.end(), parts.begin(), parts.end());
+        for (int i = 0; i < repeat; ++i) {
+            const ChildResult run = RunChild(unzip, "/dev/null");
+            if (run.status != 0) {
+                inflate = 0;
+                break;
+            }
+            inflate = i == 0 ? run.seconds : std::min(inflate, run.seconds);
+        }
+    }
+
+    double wall = 0, total = 0, load = 0, rssLoad = 0, peak = 0;
+    std::string last;
+    bool failed = false;
+    for (int i = 0; i < repeat && !failed; ++i) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = (tmp != nullptr && *tmp != '\0') ? std::string(tmp) : "/tmp";
+        std::string templ = base + "/reader-bench-pages-XXXXXX";
+        std::vector<char> buffer(templ.begin(), templ.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder for the pages under " + base);
+        const fs::path out(buffer.data());
+        const ChildResult run
+            = RunChild({ self.string(), "--convert", file.string(), "--out", out.string() }, "");
+        std::error_code ignored;
+        fs::remove_all(out, ignored);
+        if (run.status != 0) {
+            failed = true;
+            last = run.output;
+            break;
+        }
+        last = run.output;
+        const auto keep
+            = [i](double& best, double value) { best = i == 0 ? value : std::min(best, value); };
+        keep(wall, run.seconds);
+        keep(total, Figure(run.output, "total"));
+        keep(load, Figure(run.output, "load"));
+        keep(rssLoad, Figure(run.output, "rss_load"));
+        keep(peak, run.peakRssMb);
+    }
+
+    const std::string name = file.filename().string();
+    if (failed) {
+        std::printf("%-22s FAILED  %s\n", name.c_str(), last.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const double ratio = inflate > 0 ? total / inflate : 0;
+    // The goals: at most 3 times the inflate time; for .xlsx also no more memory than the
+    // uncompressed parts take. BIFF has nothing to inflate, so it has no goal here.
+    std::string goal = "-";
+    if (format != Format::Xls && inflate > 0) {
+        const bool fast = ratio <= 3.0;
+        const bool lean = format != Format::Xlsx || peak <= partsMb;
+        goal = fast && lean  ? "met"
+            : !fast && !lean ? "MISSED time+mem"
+            : !fast          ? "MISSED time"
+                             : "MISSED mem";
+    }
+    std::printf("%-22s %8.1f %9.2f %9.2f %8.2f %8.2f %7.1f %8.1f %8.1f %7.0f %7.0f  %s\n",
+        name.c_str(), partsMb, inflate, total, load, total - load, ratio, rssLoad, peak,
+        Figure(last, "pages"), Figure(last, "rows"), goal.c_str());
+    std::fflush(stdout);
+}
+
+void PrintHeader()
+{
+    std::printf("%-22s %8s %9s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file", "parts MB",
+        "inflate s", "convert s", "load s", "walk s", "ratio", "load MB", "peak MB", "pages",
+        "rows", "goal");
+    std::fflush(stdout);
+}
+
+std::vector<fs::path> BenchFiles(const fs::path& argument)
+{
+    std::vector<fs::path> files;
+    if (!fs::is_directory(argument)) {
+        files.push_back(argument);
+        return files;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(argument)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.starts_with("price-") && FormatOf(entry.path()))
+            files.push_back(entry.path());
+    }
+    // Smaller files first, so a slow reader shows up before the long cases.
+    std::sort(files.begin(), files.end(),
+        [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
+    return files;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: reader-bench [--repeat N] DATA_DIR|FILE...\n"
+        "       reader-bench --convert FILE --out DIR\n"
+        "       reader-bench --load FILE\n");
+    return 2;
+}
+
+int Main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "--convert" && args[2] == "--out")
+        return ConvertOne(args[1], args[3]);
+    if (args.size() == 2 && args[0] == "--load")
+        return LoadOne(args[1]);
+
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--repeat" && i + 1 < args.size()) {
+            options.repeat = std::max(1, std::atoi(args[++i].c_str()));
+        } else if (args[i].starts_with("--")) {
+            return Usage();
+        } else {
+            for (const fs::path& file : BenchFiles(args[i]))
+                options.files.push_back(file);
+        }
+    }
+    if (options.files.empty())
+        return Usage();
+
+    const fs::path self = fs::canonical("/proc/self/exe");
+    PrintHeader();
+    for (const fs::path& file : options.files)
+        Measure(self, file, options.repeat);
+    return 0;
+}
+
+} // namespace
+} // namespace quillmere
+
+int main(int argc, char** argv)
+{
+    try {
+        return quillmere::Main(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "reader-bench: %s\n", error.what());
+        return 1;
+    }
+}
