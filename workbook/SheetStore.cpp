@@ -86,6 +86,26 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
     m_finished = false;
 }
 
+SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
+{
+    if (textCp1251.size() > kMaxTextBytes - m_text.size())
+        throw WorksheetError("тексты листа занимают больше 4 ГиБ");
+    const TextRef text { static_cast<std::uint32_t>(m_text.size()),
+        static_cast<std::uint32_t>(textCp1251.size()) };
+    m_text.append(textCp1251);
+    return text;
+}
+
+void SheetStore::AddCell(int row, int column, TextRef text, FontId font)
+{
+    assert(font < m_fonts.size());
+    assert(std::size_t { text.offset } + text.length <= m_text.size());
+    CheckAddress(row, column);
+    m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
+        text.offset, text.length });
+    m_finished = false;
+}
+
 void SheetStore::Finish()
 {
     // Stable, so that of two cells at one address the later one added comes last and is kept.

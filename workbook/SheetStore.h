@@ -44,6 +44,16 @@ public:
     // address outside the edge or when the texts pass 4 GiB.
     void AddCell(int row, int column, std::string_view textCp1251, FontId font);
 
+    // Text stored once for many cells (shared strings, repeated values), so that each cell costs
+    // its 16 bytes and no copy. AddText throws WorksheetError when the texts pass 4 GiB.
+    struct TextRef {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    TextRef AddText(std::string_view textCp1251);
+    // `text` came from AddText of this store.
+    void AddCell(int row, int column, TextRef text, FontId font);
+
     // Sorts what was added; the queries below need it.
     void Finish();
 
