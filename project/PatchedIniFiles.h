@@ -71,7 +71,8 @@ public:
 // Reads the file once, at creation (a missing file counts as empty), and keeps the writes in
 // memory until UpdateFile puts the whole new text in place of the old file at once: written to a
 // temporary file in the same folder, flushed to disk and renamed, keeping the old file's
-// permissions. When that fails the old file stays as it was.
+// permissions. When that fails the old file stays as it was. A file that exists but cannot be
+// read reads as empty and is never replaced.
 class TMemIniFile final : public TCustomIniFile {
 public:
     explicit TMemIniFile(std::string fileName);
@@ -85,6 +86,7 @@ public:
 
 private:
     IniLines m_lines;
+    bool m_unreadable = false; // the file exists but could not be read, so it must not be replaced
 };
 
 } // namespace quillmere

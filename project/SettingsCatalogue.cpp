@@ -1,0 +1,159 @@
+#include "project/SettingsCatalogue.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Cp1251.h"
+#include "project/ControlsModel.h"
+
+namespace quillmere {
+namespace {
+
+using P = RunParameters;
+using K = SettingKind;
+
+constexpr SettingDefault Text(std::string_view text) { return { .text = text }; }
+constexpr SettingDefault Number(std::int32_t number) { return { .text = {}, .number = number }; }
+
+constexpr std::string_view kExcel = kExcelValuesSection;
+constexpr std::string_view kHtml = kHtmlValuesSection;
+
+// An HTML fragment: the same default for a new project and a load, kept byte for byte.
+constexpr SettingEntry Html(std::string_view key, std::string_view control,
+    std::string RunParameters::*field, std::string_view text, SettingKind kind = K::MultiLineText)
+{
+    return { key, kHtml, control, kind, Text(text), Text(text), field };
+}
+
+// Each row spells out both defaults, which differ for some ExcelValues keys.
+const std::array<SettingEntry, 51> kCatalogue = { {
+    { "ExcellFileName", kExcel, "E_ExcellFileName", K::SingleLineText, Text(""), Text(""),
+        &P::ExcellFileName },
+    { "FirstRow", kExcel, "E_FirstRow", K::Integer, Number(2), Number(0), &P::FirstRow },
+    { "InfCol", kExcel, "E_InfCol", K::Integer, Number(1), Number(0), &P::InfCol },
+    { "InfCells", kExcel, "E_InfCells", K::Integer, Number(-1), Number(0), &P::InfCells },
+    { "InfColNumber", kExcel, "E_InfColNumber", K::Integer, Number(1), Number(0),
+        &P::InfColNumber },
+    { "ExcellSheetName", kExcel, "E_ExcellSheetName", K::SingleLineText, Text("Sheet1"), Text(""),
+        &P::ExcellSheetName },
+    { "NotCuttedRowNum", kExcel, "E_NotCuttedRowNum", K::Integer, Number(30), Number(30),
+        &P::NotCuttedRowNum },
+    { "MinCharInTitle", kExcel, "E_MinCharInTitle", K::Integer, Number(1), Number(1),
+        &P::MinCharInTitle },
+    { "HeadRowNum", kExcel, "E_HeadRowNum", K::Integer, Number(1), Number(0), &P::HeadRowNum },
+    Html("HtmlTop", "E_HtmlTop", &P::HtmlTop,
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><html>"),
+    Html("HtmlFoot", "E_HtmlFoot", &P::HtmlFoot, "</html>"),
+    Html("SHtmlHeader", "E_SHtmlHeader", &P::SHtmlHeader, "<head>"),
+    Html("EHtmlHeader", "E_EHtmlHeader", &P::EHtmlHeader, "</head>"),
+    Html("SHtmlTitle", "", &P::SHtmlTitle, "<title>", K::SingleLineText),
+    Html("EHtmlTitle", "", &P::EHtmlTitle, "</title>", K::SingleLineText),
+    Html("HtmlMetaContent", "E_HtmlMetaContent", &P::HtmlMetaContent,
+        "<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=windows-1251\">"),
+    Html("HtmlOtherMeta", "E_HtmlOtherMeta", &P::HtmlOtherMeta,
+        "<meta NAME=\"ROBOTS\" CONTENT=\"INDEX, ALL\">"),
+    Html("HtmlMetaUrl", "E_HtmlMetaUrl", &P::HtmlMetaUrl,
+        "<META NAME=\"URL\" CONTENT=\"https://www.example.com/\">"),
+    // Ends in a blank, which a load drops: the file format trims every value.
+    Html("SHtmlMetaKeyWords", "", &P::SHtmlMetaKeyWords, "<meta name=\"keywords\" content=\" ",
+        K::SingleLineText),
+    Html("EHtmlMetaKeyWords", "", &P::EHtmlMetaKeyWords, "\">", K::SingleLineText),
+    Html("SHtmlMetaDescription", "", &P::SHtmlMetaDescription,
+        "<meta name=\"description\" content=\"", K::SingleLineText),
+    Html("EHtmlMetaDescription", "", &P::EHtmlMetaDescription, "\">", K::SingleLineText),
+    Html("SHtmlBody", "E_SHtmlBody", &P::SHtmlBody, "<body>"),
+    Html("EHtmlBody", "E_EHtmlBody", &P::EHtmlBody, "</body>"),
+    Html("SHtmlTbl", "E_SHtmlTbl", &P::SHtmlTbl,
+        "<table border=1 cellpadding=0 cellspacing=0 width=90%>"),
+    Html("EHtmlTbl", "E_EHtmlTbl", &P::EHtmlTbl, "</table>"),
+    Html("HtmlSTblTitle", "E_HtmlSTblTitle", &P::HtmlSTblTitle,
+        "<tr align=center><div align=\"center\"><b><u><font color=\"#0000cc\">"),
+    // The section fragments end and begin inside the colspan attribute that the run fills.
+    Html("HtmlSSectionWithAutoNum", "E_HtmlSSectionWithAutoNum", &P::HtmlSSectionWithAutoNum,
+        "<tr align=center><td>&nbsp;</td><td colspan=\""),
+    Html("HtmlETblTitle", "E_HtmlETblTitle", &P::HtmlETblTitle, "</font></u></b></div> </tr>"),
+    Html("HtmlSTblRec", "E_HtmlSTblRec", &P::HtmlSTblRec, "<tr>"),
+    Html("HtmlETblRec", "E_HtmlETblRec", &P::HtmlETblRec, "</tr>"),
+    Html("HtmlSTblCol", "E_HtmlSTblCol", &P::HtmlSTblCol, "<td>"),
+    Html("HtmlETblCol", "E_HtmlETblCol", &P::HtmlETblCol, "</td>"),
+    Html("HtmlSSection", "E_HtmlSSection", &P::HtmlSSection, "<tr align=center><td colspan=\""),
+    Html("HtmlMSection", "E_HtmlMSection", &P::HtmlMSection, "\"><div align=\"center\"><b><u>"),
+    Html("HtmlESection", "E_HtmlESection", &P::HtmlESection, "</u></b></div></td></tr>"),
+    Html("HtmlAddressRec", "E_HtmlAddressRec", &P::HtmlAddressRec, ""),
+    Html("HtmlBannerCode", "E_HtmlBannerCode", &P::HtmlBannerCode, ""),
+    Html("HtmlReturnLink", "E_HtmlReturnLink", &P::HtmlReturnLink, ""),
+    Html("HtmlSHeaderTblCol", "E_HtmlSHeaderTblCol", &P::HtmlSHeaderTblCol,
+        "<td><div align=\"center\"><b><font color=gray>"),
+    Html("HtmlEHeaderTblCol", "E_HtmlEHeaderTblCol", &P::HtmlEHeaderTblCol,
+        "</font></b></div></td>"),
+    Html("Delimeter", "E_Delimeter", &P::Delimeter, " ", K::SingleLineText),
+    Html("TitleContent", "E_TitleContent", &P::TitleContent, ""),
+    Html("AdditionalKeyWords", "E_AdditionalKeyWords", &P::AdditionalKeyWords, ""),
+    Html("AdditionalDescription", "E_AdditionalDescription", &P::AdditionalDescription, ""),
+    { "MaxDescriptionLength", kHtml, "E_MaxDescriptionLength", K::Integer, Number(255), Number(255),
+        &P::MaxDescriptionLength },
+    { "OutHtmlDir", kHtml, "E_OutDirName", K::SingleLineText, Text("/tmp"),
+        { .text = {}, .number = 0, .pagesBesideExecutable = true }, &P::OutHtmlDir },
+    { "MaxHtmlRow", kHtml, "E_MaxHtmlRow", K::Integer, Number(100), Number(100), &P::MaxHtmlRow },
+    { "AutoNumHtmlRow", kHtml, "CB_AutoNumHtmlRow", K::Flag, Number(0), Number(0),
+        &P::AutoNumHtmlRow },
+    { "TranslitHtmlFileName", kHtml, "CB_Translit", K::Flag, Number(1), Number(1),
+        &P::TranslitHtmlFileName },
+    { "AutoTblWidth", kHtml, "CB_AutoTblWidth", K::Flag, Number(1), Number(1), &P::AutoTblWidth },
+} };
+
+} // namespace
+
+std::span<const SettingEntry> SettingsCatalogue() { return kCatalogue; }
+
+const SettingEntry* FindSetting(std::string_view key)
+{
+    for (const SettingEntry& entry : kCatalogue)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+std::string PagesFolderBesideExecutable()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        folder = std::filesystem::current_path(error) / "program";
+    folder = folder.parent_path() / "HtmlPages";
+    return Utf8ToCp1251(folder.string());
+}
+
+void ApplyDefault(const SettingEntry& entry, const SettingDefault& value, RunParameters& params)
+{
+    if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
+        params.*(*text)
+            = value.pagesBesideExecutable ? PagesFolderBesideExecutable() : std::string(value.text);
+    else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
+        params.*(*number) = value.number;
+    else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
+        params.*(*flag) = value.number != 0;
+}
+
+void SetDefaultValues(RunParameters& params)
+{
+    for (const SettingEntry& entry : kCatalogue)
+        ApplyDefault(entry, entry.newProjectDefault, params);
+}
+
+void ShowValues(const RunParameters& params, ControlsModel& controls)
+{
+    for (const SettingEntry& entry : kCatalogue) {
+        if (entry.control.empty())
+            continue;
+        if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
+            controls.SetText(entry.control, params.*(*text));
+        else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
+            controls.SetText(entry.control, std::to_string(params.*(*number)));
+        else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
+            controls.SetChecked(entry.control, params.*(*flag));
+    }
+}
+
+} // namespace quillmere
