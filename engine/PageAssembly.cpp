@@ -1,0 +1,97 @@
+#include "engine/PageAssembly.h"
+
+#include <charconv>
+#include <limits>
+
+namespace quillmere {
+namespace {
+
+constexpr std::string_view kBlankCell = " &nbsp; ";
+
+void AppendNumber(std::string& out, std::int64_t number)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
+
+} // namespace
+
+std::string TitleLine(const RunParameters& params, std::string_view PageTitle)
+{
+    std::string line = params.HtmlSTblTitle;
+    line += PageTitle;
+    line += params.HtmlETblTitle;
+    return line;
+}
+
+std::string SectionLine(const RunParameters& params, std::string_view title)
+{
+    std::string line = params.AutoNumHtmlRow ? params.HtmlSSectionWithAutoNum : params.HtmlSSection;
+    AppendNumber(line, params.InfCells);
+    line += params.HtmlMSection;
+    line += title;
+    line += params.HtmlESection;
+    return line;
+}
+
+void BuildDataRowLine(std::string& line, const RunParameters& params, WorksheetAccess& sheet,
+    int row, std::int64_t number, KeyWordList& KeyWords)
+{
+    line = params.HtmlSTblRec;
+    if (params.AutoNumHtmlRow) {
+        line += params.HtmlSTblCol;
+        AppendNumber(line, number);
+        line += params.HtmlETblCol;
+    }
+    for (std::int64_t i = 0; i < params.InfCells; ++i) {
+        const std::int64_t column = std::int64_t { params.InfColNumber } + i;
+        if (column < 1 || column > std::numeric_limits<int>::max())
+            throw WorksheetError("column " + std::to_string(column) + " is outside the sheet");
+        const std::string text = sheet.CellText(row, static_cast<int>(column));
+        line += params.HtmlSTblCol;
+        if (Trim(text).empty()) {
+            line += kBlankCell;
+        } else {
+            line += text;
+            AddTextKeyWords(KeyWords, text);
+        }
+        line += params.HtmlETblCol;
+    }
+    line += params.HtmlETblRec;
+}
+
+void WritePageHead(PageFile& file, const RunParameters& params, std::string_view PageTitle)
+{
+    file.Write(params.HtmlTop);
+    file.Write(params.SHtmlHeader);
+    file.Write(params.SHtmlTitle);
+    file.Write(params.TitleContent.empty() ? PageTitle : std::string_view(params.TitleContent));
+    file.Write(params.EHtmlTitle);
+    file.Write(params.HtmlMetaContent);
+    file.Write(params.HtmlOtherMeta);
+    file.Write(params.HtmlMetaUrl);
+}
+
+void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordList& KeyWords,
+    PageLineList& PageLines)
+{
+    PageLines.Append(params.EHtmlTbl);
+    const std::string description = MakeDescription(params, KeyWords);
+    file.Write(params.SHtmlMetaKeyWords);
+    file.Write(JoinKeyWords(params, KeyWords));
+    file.Write(params.EHtmlMetaKeyWords);
+    file.Write(params.SHtmlMetaDescription);
+    file.Write(description);
+    file.Write(params.EHtmlMetaDescription);
+    file.Write(params.EHtmlHeader);
+    file.Write(params.SHtmlBody);
+    file.Write(JoinPageLines(PageLines));
+    file.Write(params.HtmlAddressRec);
+    file.Write(params.HtmlReturnLink);
+    file.Write(params.HtmlBannerCode);
+    file.Write(params.EHtmlBody);
+    file.Write(params.HtmlFoot);
+}
+
+} // namespace quillmere

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// A failure to write a page; the message is UTF-8 and names the file.
+class PageWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One page file being written. The bytes go to a temporary file in the page's folder, which
+// Commit renames over the final path; a page that is never committed leaves nothing behind, and
+// a file of that name from an earlier run stays as it was. The folder is never created.
+class PageFile final {
+public:
+    // Throws PageWriteError when the temporary file cannot be created (a missing folder, a name
+    // the file system refuses).
+    explicit PageFile(std::filesystem::path finalPath);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    // Buffered; throws PageWriteError.
+    void Write(std::string_view bytes);
+    // Writes out the buffer, closes the file and puts it in place; throws PageWriteError.
+    void Commit();
+    const std::filesystem::path& FinalPath() const { return m_finalPath; }
+
+private:
+    void Flush();
+    void Discard() noexcept;
+
+    std::filesystem::path m_finalPath;
+    std::filesystem::path m_tempPath;
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+} // namespace quillmere

@@ -1,0 +1,116 @@
+#include "engine/PageFileName.h"
+
+#include <array>
+
+#include "engine/Cp1251.h"
+#include "engine/TextHelpers.h"
+
+namespace quillmere {
+namespace {
+
+// Latin text of the small Russian letters а to я, in code-page order; Ъ and Ь give nothing.
+constexpr std::array<std::string_view, 32> kSmallLetters = {
+    "a",
+    "b",
+    "v",
+    "g",
+    "d",
+    "e",
+    "zh",
+    "z",
+    "i",
+    "y",
+    "k",
+    "l",
+    "m",
+    "n",
+    "o",
+    "p",
+    "r",
+    "s",
+    "t",
+    "y",
+    "f",
+    "h",
+    "c",
+    "ch",
+    "sh",
+    "xh",
+    "",
+    "ii",
+    "",
+    "ie",
+    "yu",
+    "ya",
+};
+constexpr unsigned char kCapitalYo = 0xA8;
+constexpr unsigned char kSmallYo = 0xB8;
+
+bool IsSeparator(char c)
+{
+    switch (c) {
+    case ' ':
+    case '"':
+    case '\'':
+    case ',':
+    case '.':
+    case ';':
+    case '_':
+    case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string Transliterate(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() * 2);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsSeparator(c)) {
+            if (!result.empty() && result.back() != '_')
+                result += '_';
+        } else if (byte >= 0xC0) {
+            result += kSmallLetters[(byte - 0xC0) % 32]; // capitals 0xC0-0xDF, small 0xE0-0xFF
+        } else if (byte == kCapitalYo || byte == kSmallYo) {
+            result += "yo";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string PageFileBase(const RunParameters& params, std::string_view PageTitle)
+{
+    return params.TranslitHtmlFileName ? Transliterate(PageTitle) : std::string(PageTitle);
+}
+
+std::string PageFileLeaf(std::string_view base, std::int32_t PageNo)
+{
+    std::string leaf(base);
+    leaf += '_';
+    leaf += std::to_string(PageNo);
+    leaf += ".html";
+    return StripQuotesAndSlashes(leaf);
+}
+
+std::filesystem::path PageFilePath(std::string_view OutHtmlDir, std::string_view leaf)
+{
+    std::string pathUtf8 = Cp1251ToUtf8(OutHtmlDir);
+    pathUtf8 += '/';
+    pathUtf8 += Cp1251ToUtf8(leaf);
+    return std::filesystem::path(pathUtf8);
+}
+
+std::filesystem::path PageFileName(
+    const RunParameters& params, std::string_view PageTitle, std::int32_t PageNo)
+{
+    return PageFilePath(params.OutHtmlDir, PageFileLeaf(PageFileBase(params, PageTitle), PageNo));
+}
+
+} // namespace quillmere

@@ -1,0 +1,299 @@
+#include "engine/RunConversion.h"
+
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "engine/ColumnLayout.h"
+#include "engine/PageAssembly.h"
+#include "engine/PageFile.h"
+#include "engine/PageFileName.h"
+#include "engine/TextHelpers.h"
+
+namespace quillmere {
+namespace {
+
+constexpr std::int64_t kProgressEvery = 4096;
+
+class ReleaseOnExit final {
+public:
+    explicit ReleaseOnExit(WorksheetAccess& sheet)
+        : m_sheet(sheet)
+    { }
+    ~ReleaseOnExit() { m_sheet.ReleaseApplication(); }
+    ReleaseOnExit(const ReleaseOnExit&) = delete;
+    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+
+private:
+    WorksheetAccess& m_sheet;
+};
+
+void ReportFailure(const RunObserver& observer, std::string_view reasonUtf8) noexcept
+{
+    try {
+        if (observer.failed)
+            observer.failed(reasonUtf8);
+    } catch (...) { // the code is what the caller acts on; a failing observer changes nothing
+    }
+}
+
+int RowAt(std::int64_t row)
+{
+    if (row < 1 || row > std::numeric_limits<int>::max())
+        throw WorksheetError("row " + std::to_string(row) + " is outside the sheet");
+    return static_cast<int>(row);
+}
+
+// One run's walk over the rows and the pages it writes. The members named in PascalCase are
+// the run state as the walk is described; the walk's steps are kept in their given order,
+// because which cells are read, and when, decides where pages break.
+class Conversion final {
+public:
+    Conversion(RunParameters& params, WorksheetAccess& sheet, const RunObserver& observer)
+        : m_params(params)
+        , m_sheet(sheet)
+        , m_observer(observer)
+    { }
+
+    void Run()
+    {
+        // A limit below one row would open empty pages without end.
+        if (m_params.MaxHtmlRow < 1)
+            throw std::invalid_argument("the row limit of a page must be at least 1");
+        m_layout = SettleColumns(m_params, m_sheet);
+        Walk();
+        if (PageOpen)
+            ClosePage();
+        if (m_observer.progress)
+            m_observer.progress(m_rowsWalked);
+    }
+
+private:
+    void Walk()
+    {
+        CurrentRow = RowAt(m_params.FirstRow);
+        NeedPage = true;
+        AtTitle = true;
+        PageNo = 1;
+        RowEmpty = IsRowEmpty(CurrentRow);
+        while (!RowEmpty) {
+            if (AtTitle)
+                ReadTitle();
+            if (NeedPage)
+                OpenPage();
+            while (PageRows - 2 <= m_params.MaxHtmlRow && !IsTitleMarked(CurrentRow) && !RowEmpty) {
+                AppendDataRow();
+                RowEmpty = IsRowEmpty(CurrentRow);
+            }
+            if (PageRows - 2 > m_params.MaxHtmlRow)
+                BreakFullPage();
+            if (IsTitleMarked(CurrentRow)) {
+                if (m_sheet.CellFontSize(CurrentRow, m_params.InfCol) >= TitleFontSize) {
+                    AtTitle = true;
+                    NeedPage = true;
+                    NewMainSection = true;
+                    if (PageOpen)
+                        ClosePage();
+                } else {
+                    NeedPage = !PageOpen;
+                    AtTitle = true;
+                    NewMainSection = false;
+                }
+            }
+            if (!RowEmpty)
+                RowEmpty = IsRowEmpty(CurrentRow);
+        }
+    }
+
+    // RowEmpty is left as it is: it still tells about the title row, so the row below a
+    // title is taken as a data row even when it is empty.
+    void ReadTitle()
+    {
+        const std::string title(Trim(m_sheet.CellText(CurrentRow, m_params.InfCol)));
+        if (!NeedPage) {
+            SectionTitle = title;
+            AddTextKeyWords(KeyWords, SectionTitle);
+            PageLines.Append(SectionLine(m_params, SectionTitle));
+        } else {
+            const double size = m_sheet.CellFontSize(CurrentRow, m_params.InfCol);
+            if (TitleFontSize <= size) {
+                TitleFontSize = RoundHalfToEven(size);
+                PageTitle = title;
+                NewMainSection = true;
+            } else {
+                SectionTitle = title;
+                NewMainSection = false;
+            }
+        }
+        NextRow();
+    }
+
+    // The look-ahead tests only the title mark of the rows ahead: an empty row inside the
+    // window counts like a data row and goes onto the page.
+    void BreakFullPage()
+    {
+        std::int64_t n = 0;
+        while (n <= m_params.NotCuttedRowNum && !RowEmpty && !IsTitleMarked(RowAt(CurrentRow + n)))
+            ++n;
+        if (n >= 1 && n <= m_params.NotCuttedRowNum) {
+            for (std::int64_t i = 0; i < n; ++i)
+                AppendDataRow();
+        }
+        NeedPage = true;
+        AtTitle = false;
+        NewMainSection = false;
+        if (PageOpen)
+            ClosePage();
+    }
+
+    void OpenPage()
+    {
+        StartPageKeyWords(m_params, KeyWords);
+        PageLines.Clear();
+        PageRows = 1;
+        if (NewMainSection) {
+            SectionTitle.clear();
+            PageNo = 1;
+        } else {
+            ++PageNo;
+        }
+        PageTitle = CleanTitle(m_params, PageTitle);
+
+        if (m_params.OutHtmlDir.empty())
+            throw PageWriteError("no folder is set for the pages");
+        if (NewMainSection || !m_haveSectionBase)
+            ChooseSectionBase();
+        std::filesystem::path path
+            = PageFilePath(m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo));
+        m_pathsWritten.insert(path.string());
+        m_pageFile.emplace(std::move(path));
+        WritePageHead(*m_pageFile, m_params, PageTitle);
+        PageOpen = true;
+
+        PageLines.Append(m_params.SHtmlTbl);
+        PageLines.Append(TitleLine(m_params, PageTitle));
+        if (m_layout.HasHeaderRow)
+            PageLines.Append(m_layout.HeaderRowHtml);
+        if (!Trim(SectionTitle).empty()) {
+            AddTextKeyWords(KeyWords, SectionTitle);
+            PageLines.Append(SectionLine(m_params, SectionTitle));
+        }
+        PageRows += 2;
+    }
+
+    // Two sections whose titles give the same name would overwrite each other's pages
+    // within one run; the later one takes the first free "-2", "-3", ... suffix instead.
+    void ChooseSectionBase()
+    {
+        const std::string base = PageFileBase(m_params, PageTitle);
+        m_sectionBase = base;
+        m_haveSectionBase = true;
+        for (std::int64_t suffix = 2; m_pathsWritten.contains(
+                 PageFilePath(m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo)).string());
+             ++suffix)
+            m_sectionBase = base + "-" + std::to_string(suffix);
+    }
+
+    void ClosePage()
+    {
+        WritePageTail(*m_pageFile, m_params, KeyWords, PageLines);
+        m_pageFile->Commit();
+        const std::string pathUtf8 = m_pageFile->FinalPath().string();
+        m_pageFile.reset();
+        PageOpen = false;
+        if (m_observer.pageWritten)
+            m_observer.pageWritten(pathUtf8);
+    }
+
+    void AppendDataRow()
+    {
+        BuildDataRowLine(m_line, m_params, m_sheet, CurrentRow, PageRows - 2, KeyWords);
+        PageLines.Append(m_line);
+        ++PageRows;
+        NextRow();
+    }
+
+    void NextRow()
+    {
+        CurrentRow = RowAt(std::int64_t { CurrentRow } + 1);
+        if (++m_rowsWalked % kProgressEvery == 0 && m_observer.progress)
+            m_observer.progress(m_rowsWalked);
+    }
+
+    bool IsTitleMarked(int row) { return m_sheet.CellBold(row, m_params.InfCol); }
+
+    // The cell in InfCol is read only when the one in InfColNumber is blank.
+    bool IsRowEmpty(int row)
+    {
+        if (!Trim(m_sheet.CellText(row, m_params.InfColNumber)).empty())
+            return false;
+        return Trim(m_sheet.CellText(row, m_params.InfCol)).empty();
+    }
+
+    RunParameters& m_params;
+    WorksheetAccess& m_sheet;
+    const RunObserver& m_observer;
+    ColumnLayout m_layout;
+    KeyWordList KeyWords;
+    PageLineList PageLines;
+    std::optional<PageFile> m_pageFile; // removed unfinished if the run fails
+    std::unordered_set<std::string> m_pathsWritten;
+    std::string m_sectionBase;
+    bool m_haveSectionBase = false;
+    std::string m_line;
+    std::int64_t m_rowsWalked = 0;
+
+    int CurrentRow = 0;
+    std::string PageTitle;
+    std::string SectionTitle;
+    std::int32_t TitleFontSize = 0;
+    std::int32_t PageNo = 1;
+    std::int64_t PageRows = 0;
+    bool NeedPage = true;
+    bool AtTitle = true;
+    bool NewMainSection = false;
+    bool RowEmpty = false;
+    bool PageOpen = false;
+};
+
+} // namespace
+
+ErrorCode RunConversion(RunParameters& params, WorksheetAccess& sheet, const RunObserver& observer)
+{
+    const ReleaseOnExit release(sheet); // whatever happens below
+    try {
+        sheet.ConnectApplication();
+        sheet.HideApplication();
+        sheet.OpenWorkbookCopy(params.ExcellFileName);
+    } catch (const std::exception& e) { // any failure here is a failure to open
+        ReportFailure(observer, e.what());
+        return ErrorCode::WorkbookUnavailable;
+    } catch (...) {
+        ReportFailure(observer, "unknown failure");
+        return ErrorCode::WorkbookUnavailable;
+    }
+    try {
+        sheet.SelectWorksheet(params.ExcellSheetName);
+    } catch (const std::exception& e) {
+        ReportFailure(observer, e.what());
+        return ErrorCode::SheetNotFound;
+    } catch (...) {
+        ReportFailure(observer, "unknown failure");
+        return ErrorCode::SheetNotFound;
+    }
+    try {
+        Conversion(params, sheet, observer).Run();
+        sheet.QuitApplication();
+    } catch (const std::exception& e) {
+        ReportFailure(observer, e.what());
+        return ErrorCode::HtmlGenerationFailed;
+    } catch (...) {
+        ReportFailure(observer, "unknown failure");
+        return ErrorCode::HtmlGenerationFailed;
+    }
+    return ErrorCode::Success;
+}
+
+} // namespace quillmere
