@@ -119,6 +119,13 @@ def shared_string_xml(text):
     return "<si><t>%s</t></si>" % escape(text)
 
 
+def member(name):
+    """A deflated zip entry stamped now; a streamed entry would otherwise carry 1980."""
+    info = zipfile.ZipInfo(name, time.localtime()[:6])
+    info.compress_type = zipfile.ZIP_DEFLATED
+    return info
+
+
 def write_xlsx(path, rows):
     started = time.time()
     strings = []  # XML of each unique string, in order of first use
@@ -143,7 +150,7 @@ def write_xlsx(path, rows):
         archive.writestr("_rels/.rels", XLSX_ROOT_RELS)
         archive.writestr("xl/workbook.xml", XLSX_WORKBOOK)
         archive.writestr("xl/_rels/workbook.xml.rels", XLSX_WORKBOOK_RELS)
-        with archive.open("xl/worksheets/sheet1.xml", "w") as part:
+        with archive.open(member("xl/worksheets/sheet1.xml"), "w") as part:
             part.write((SHEET_HEAD % (rows, cols)).encode())
             chunk = []
             for index in range(1, rows + 1):
@@ -171,7 +178,7 @@ def write_xlsx(path, rows):
                     chunk = []
             part.write(("".join(chunk) + SHEET_TAIL).encode())
         archive.writestr("xl/styles.xml", XLSX_STYLES)
-        with archive.open("xl/sharedStrings.xml", "w") as part:
+        with archive.open(member("xl/sharedStrings.xml"), "w") as part:
             part.write(('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns='
                         '"http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" '
                         'uniqueCount="%d">' % (references, len(strings))).encode())
@@ -316,7 +323,7 @@ def write_ods(path, rows):
                          "application/vnd.oasis.opendocument.spreadsheet", zipfile.ZIP_STORED)
         archive.writestr("meta.xml", ODS_META)
         archive.writestr("styles.xml", ODS_STYLES)
-        with archive.open("content.xml", "w") as part:
+        with archive.open(member("content.xml"), "w") as part:
             part.write(('<?xml version="1.0" encoding="UTF-8"?>\n<office:document-content %s>'
                         '<office:scripts/><office:font-face-decls/><office:automatic-styles>%s'
                         '</office:automatic-styles><office:body><office:spreadsheet>'
