@@ -1,0 +1,241 @@
+#include "workbook/XmlStream.h"
+
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <expat.h>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kChunkBytes = 256 * 1024;
+
+struct ParserDeleter {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+// The state behind expat's callbacks: exceptions must not cross expat's C frames, so they are
+// parked here and thrown again once XML_Parse has returned.
+struct Session {
+    XML_Parser parser = nullptr;
+    XmlHandler* handler = nullptr;
+    std::exception_ptr failure;
+    bool doctype = false;
+
+    void Stop() { XML_StopParser(parser, XML_FALSE); }
+    void AfterEvent()
+    {
+        if (handler->StopRequested())
+            XML_StopParser(parser, XML_TRUE);
+    }
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    auto* session = static_cast<Session*>(data);
+    try {
+        session->handler->StartElement(name, attributes);
+        session->AfterEvent();
+    } catch (...) {
+        session->failure = std::current_exception();
+        session->Stop();
+    }
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name)
+{
+    auto* session = static_cast<Session*>(data);
+    try {
+        session->handler->EndElement(name);
+        session->AfterEvent();
+    } catch (...) {
+        session->failure = std::current_exception();
+        session->Stop();
+    }
+}
+
+void XMLCALL OnText(void* data, const XML_Char* text, int length)
+{
+    auto* session = static_cast<Session*>(data);
+    if (!session->handler->WantText())
+        return;
+    try {
+        session->handler->Text(std::string_view(text, static_cast<std::size_t>(length)));
+        session->AfterEvent();
+    } catch (...) {
+        session->failure = std::current_exception();
+        session->Stop();
+    }
+}
+
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    auto* session = static_cast<Session*>(data);
+    session->doctype = true;
+    session->Stop();
+}
+
+void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+    const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    auto* session = static_cast<Session*>(data);
+    session->doctype = true;
+    session->Stop();
+}
+
+class Parse final {
+public:
+    Parse(std::string_view partName, XmlHandler& handler)
+        : m_partName(partName)
+    {
+        m_session.parser = XML_ParserCreate(nullptr);
+        if (!m_session.parser)
+            throw std::bad_alloc();
+        m_parser.reset(m_session.parser);
+        m_session.handler = &handler;
+        XML_SetUserData(m_session.parser, &m_session);
+        XML_SetElementHandler(m_session.parser, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(m_session.parser, OnText);
+        XML_SetStartDoctypeDeclHandler(m_session.parser, OnDoctype);
+        XML_SetEntityDeclHandler(m_session.parser, OnEntityDecl);
+    }
+
+    XML_Parser Parser() const { return m_session.parser; }
+
+    // Checks what one XML_Parse(Buffer) call returned; false when the parse has ended.
+    bool Check(XML_Status status)
+    {
+        if (m_session.failure)
+            std::rethrow_exception(m_session.failure);
+        if (m_session.doctype)
+            Fail("объявление типа документа не допускается");
+        if (status == XML_STATUS_SUSPENDED)
+            return false; // the handler asked to stop
+        if (status == XML_STATUS_ERROR) {
+            Fail(std::string(XML_ErrorString(XML_GetErrorCode(m_session.parser))) + ", строка "
+                + std::to_string(XML_GetCurrentLineNumber(m_session.parser)));
+        }
+        return true;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& reason) const
+    {
+        throw WorksheetError("файл повреждён: " + std::string(m_partName) + ": " + reason);
+    }
+
+    std::string_view m_partName;
+    Session m_session;
+    ParserPtr m_parser;
+};
+
+} // namespace
+
+void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler)
+{
+    ZipEntryReader reader = archive.OpenEntry(entryName);
+    Parse parse(reader.Name(), handler);
+    for (;;) {
+        void* buffer = XML_GetBuffer(parse.Parser(), kChunkBytes);
+        if (!buffer)
+            throw std::bad_alloc();
+        const std::size_t got = reader.Read(static_cast<char*>(buffer), kChunkBytes);
+        if (!parse.Check(XML_ParseBuffer(parse.Parser(), static_cast<int>(got), got == 0)))
+            return;
+        if (got == 0)
+            return;
+    }
+}
+
+void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler)
+{
+    Parse parse(partName, handler);
+    while (!xml.empty()) {
+        const std::size_t size = std::min<std::size_t>(xml.size(), kChunkBytes);
+        if (!parse.Check(XML_Parse(parse.Parser(), xml.data(), static_cast<int>(size), XML_FALSE)))
+            return;
+        xml.remove_prefix(size);
+    }
+    parse.Check(XML_Parse(parse.Parser(), "", 0, XML_TRUE));
+}
+
+std::string_view LocalName(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+const char* FindAttribute(const char** attributes, std::string_view name)
+{
+    for (; *attributes; attributes += 2) {
+        if (name == attributes[0])
+            return attributes[1];
+    }
+    return nullptr;
+}
+
+const char* FindLocalAttribute(const char** attributes, std::string_view localName)
+{
+    for (; *attributes; attributes += 2) {
+        if (LocalName(attributes[0]) == localName)
+            return attributes[1];
+    }
+    return nullptr;
+}
+
+namespace {
+std::string_view TrimBlanks(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+} // namespace
+
+std::optional<double> ParseXmlDouble(std::string_view text)
+{
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> ParseXmlInteger(std::string_view text)
+{
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> ParseXmlBool(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    const std::string_view value = TrimBlanks(text);
+    if (value == "1" || value == "true")
+        return true;
+    if (value == "0" || value == "false")
+        return false;
+    return std::nullopt;
+}
+
+} // namespace quillmere
