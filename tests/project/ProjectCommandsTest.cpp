@@ -1,0 +1,337 @@
+#include "project/ProjectCommands.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "project/ProjectFile.h"
+#include "project/SettingsCatalogue.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Message {
+    std::string text;
+    std::string title;
+    MessageIcon icon;
+};
+
+// Answers the dialogs from queues and records what the commands did to the window.
+class FakeView final : public ProjectView {
+public:
+    std::optional<std::string> ChooseFileToOpen(int filterIndex) override
+    {
+        openFilters.push_back(filterIndex);
+        return Next(openAnswers);
+    }
+    std::optional<std::string> ChooseFileToSave(std::string_view defaultSuffix) override
+    {
+        saveSuffixes.emplace_back(defaultSuffix);
+        return Next(saveAnswers);
+    }
+    void ShowMessage(std::string_view text, std::string_view title, MessageIcon icon) override
+    {
+        messages.push_back({ std::string(text), std::string(title), icon });
+    }
+    void SetStatusText(std::string_view text) override
+    {
+        status = text;
+        ++statusSets;
+    }
+    bool SettingsPanelVisible() const override { return panelVisible; }
+    void SetSettingsPanelVisible(bool visible) override { panelVisible = visible; }
+    void SetMenuItemEnabled(std::string_view item, bool enabled) override
+    {
+        menu[std::string(item)] = enabled;
+    }
+    void ShowPage(std::string_view shown) override { page = shown; }
+    void FocusControl(std::string_view control) override { focus = control; }
+    ControlsModel ReadControls() const override { return controls; }
+    void ShowControls(const ControlsModel& shown) override
+    {
+        for (const SettingEntry& entry : SettingsCatalogue()) {
+            if (entry.control.empty())
+                continue;
+            if (entry.kind == SettingKind::Flag)
+                controls.SetChecked(entry.control, shown.Checked(entry.control));
+            else
+                controls.SetText(entry.control, shown.Text(entry.control));
+        }
+        ++showCount;
+    }
+
+    bool AllProjectItems(bool enabled) const
+    {
+        for (const char* item :
+            { "MItem_FileSave", "MItem_FileSaveAs", "MItem_FileRun", "MItem_View" })
+            if (menu.count(item) == 0 || menu.at(item) != enabled)
+                return false;
+        return true;
+    }
+
+    std::deque<std::optional<std::string>> openAnswers;
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::vector<int> openFilters;
+    std::vector<std::string> saveSuffixes;
+    std::vector<Message> messages;
+    std::string status;
+    int statusSets = 0;
+    bool panelVisible = true; // the start state must hide it
+    std::map<std::string, bool> menu;
+    std::string page;
+    std::string focus;
+    ControlsModel controls;
+    int showCount = 0;
+
+private:
+    static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class ProjectCommandsTest : public ::testing::Test {
+protected:
+    ProjectCommandsTest()
+    {
+        std::ofstream(m_dir.path() / "book.xlsx") << "x";
+        m_commands.ShowStartState();
+    }
+    std::string PathIn(std::string_view name) const { return (m_dir.path() / name).string(); }
+    // A saved project whose workbook exists.
+    std::string SavedProject(std::string_view name)
+    {
+        RunParameters params;
+        SetDefaultValues(params);
+        params.ExcellFileName = PathIn("book.xlsx");
+        params.FirstRow = 4;
+        WriteProjectFile(PathIn(name), params);
+        return PathIn(name);
+    }
+    static std::string Status(std::string_view fileName)
+    {
+        return W("Проект: ") + std::string(fileName);
+    }
+
+    TempDir m_dir;
+    FakeView m_view;
+    ProjectCommands m_commands { m_view };
+};
+
+TEST_F(ProjectCommandsTest, StartsWithoutProject)
+{
+    EXPECT_EQ(m_view.status, W("Проект : Пусто"));
+    EXPECT_FALSE(m_view.panelVisible);
+    EXPECT_TRUE(m_view.AllProjectItems(false));
+    EXPECT_EQ(m_commands.ProjectFileName(), "");
+}
+
+TEST_F(ProjectCommandsTest, NewShowsDefaultsAndEnablesProject)
+{
+    m_view.controls.SetText("E_FirstRow", "99");
+    m_commands.MItem_FileNewPrgClick();
+    EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "2");
+    EXPECT_EQ(m_view.controls.Text("E_OutDirName"), "/tmp");
+    EXPECT_TRUE(m_view.panelVisible);
+    EXPECT_EQ(m_view.focus, "E_ExcellFileName");
+    EXPECT_TRUE(m_view.AllProjectItems(true));
+    EXPECT_EQ(m_view.status, W("Проект : Пусто")); // New leaves the status bar alone
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(ProjectCommandsTest, OpenCancelledChangesNothing)
+{
+    for (const std::optional<std::string>& answer :
+        { std::optional<std::string>(), std::optional<std::string>("") }) {
+        SCOPED_TRACE(answer ? "empty name" : "cancelled");
+        m_view.openAnswers = { answer };
+        m_commands.MItem_FileOpenClick();
+        EXPECT_EQ(m_view.openFilters.back(), kIniFilesFilter);
+        EXPECT_EQ(m_view.status, W("Проект : Пусто"));
+        EXPECT_FALSE(m_view.panelVisible);
+        EXPECT_TRUE(m_view.AllProjectItems(false));
+        EXPECT_EQ(m_view.showCount, 0);
+        EXPECT_EQ(m_commands.ProjectFileName(), "");
+    }
+}
+
+TEST_F(ProjectCommandsTest, OpenLoadsAndShowsProject)
+{
+    const std::string file = SavedProject("shop.ini");
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    EXPECT_EQ(m_commands.ProjectFileName(), file);
+    EXPECT_EQ(m_view.status, Status(file));
+    EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "4");
+    EXPECT_EQ(m_commands.Parameters().FirstRow, 4);
+    EXPECT_TRUE(m_view.panelVisible);
+    EXPECT_EQ(m_view.focus, "E_ExcellFileName");
+    EXPECT_TRUE(m_view.AllProjectItems(true));
+    EXPECT_TRUE(m_view.messages.empty());
+
+    // A second Open while the panel is shown leaves the focus where the user put it.
+    m_view.focus = "E_MaxHtmlRow";
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    EXPECT_EQ(m_view.focus, "E_MaxHtmlRow");
+}
+
+TEST_F(ProjectCommandsTest, OpenFailureLeavesNewProjectNamedInStatus)
+{
+    std::ofstream(m_dir.path() / "book.xls", std::ios::binary)
+        << std::string("\xD0\xCF\x11\xE0\0\0", 6);
+    const struct {
+        std::string file;
+        ErrorCode code;
+    } cases[] = {
+        { PathIn("typed-but-missing.ini"), ErrorCode::IniFileNotFound },
+        { PathIn("book.xls"), ErrorCode::BadIniFormat }, // a workbook picked as project
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_view.messages.clear();
+        m_view.openAnswers = { SavedProject("first.ini"), c.file };
+        m_commands.MItem_FileOpenClick();
+        m_commands.MItem_FileOpenClick();
+        ASSERT_EQ(m_view.messages.size(), 1u);
+        EXPECT_EQ(m_view.messages[0].text, ErrorMessageFor(c.code));
+        EXPECT_EQ(m_view.messages[0].title, W("Разбиение и конвертация прайс листа"));
+        EXPECT_EQ(m_view.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(m_commands.ProjectFileName(), "");
+        EXPECT_EQ(m_view.status, Status(c.file));
+        EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "2"); // a new project's defaults
+        EXPECT_EQ(m_commands.Parameters().ExcellSheetName, "Sheet1");
+        EXPECT_TRUE(m_view.panelVisible);
+        EXPECT_TRUE(m_view.AllProjectItems(true));
+    }
+}
+
+TEST_F(ProjectCommandsTest, SaveOfNewProjectStopsAtValidation)
+{
+    m_commands.MItem_FileNewPrgClick();
+    m_view.page = "TS_HtmlProperties";
+    m_commands.MItem_FileSaveClick();
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].text, ErrorMessageFor(ErrorCode::WorkbookNotFound));
+    EXPECT_EQ(m_view.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(m_view.saveSuffixes.empty()); // no dialog
+    EXPECT_EQ(m_view.page, "TS_PrjProperties");
+    EXPECT_EQ(m_view.focus, "E_ExcellFileName");
+    EXPECT_EQ(m_view.status, W("Проект : Пусто"));
+    EXPECT_EQ(m_commands.ProjectFileName(), "");
+}
+
+TEST_F(ProjectCommandsTest, SaveAfterOpenWritesWithoutDialog)
+{
+    const std::string file = SavedProject("shop.ini");
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    m_view.controls.SetText("E_FirstRow", "9");
+    const int statusSets = m_view.statusSets;
+    m_commands.MItem_FileSaveClick();
+    EXPECT_TRUE(m_view.saveSuffixes.empty());
+    EXPECT_EQ(m_view.statusSets, statusSets + 1);
+    EXPECT_EQ(m_view.status, Status(file));
+    RunParameters saved;
+    ASSERT_EQ(LoadProjectFile(file, saved), ErrorCode::Success);
+    EXPECT_EQ(saved.FirstRow, 9);
+
+    // Removed outside the program: the next Save asks for a name.
+    fs::remove(file);
+    m_view.saveAnswers = { PathIn("again.ini") };
+    m_commands.MItem_FileSaveClick();
+    EXPECT_EQ(m_view.saveSuffixes, std::vector<std::string> { "ini" });
+    EXPECT_EQ(m_commands.ProjectFileName(), PathIn("again.ini"));
+    EXPECT_TRUE(fs::exists(PathIn("again.ini")));
+}
+
+TEST_F(ProjectCommandsTest, SaveAsCancelledWritesNothingAndForgetsName)
+{
+    const std::string file = SavedProject("shop.ini");
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    const std::string before = ReadFileBytes(file);
+    m_view.controls.SetText("E_FirstRow", "9");
+    m_commands.MItem_FileSaveAsClick(); // cancelled: no answer queued
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(m_view.status, Status(file));
+    EXPECT_EQ(m_commands.ProjectFileName(), "");
+    m_commands.MItem_FileSaveClick();
+    EXPECT_EQ(m_view.saveSuffixes.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(file), before);
+}
+
+TEST_F(ProjectCommandsTest, SaveAsOntoExistingFileKeepsItsOtherSections)
+{
+    std::ofstream(m_dir.path() / "other.ini") << "[Other]\nkey=value\n";
+    m_view.openAnswers = { SavedProject("shop.ini") };
+    m_commands.MItem_FileOpenClick();
+    m_view.saveAnswers = { PathIn("other.ini") };
+    m_commands.MItem_FileSaveAsClick();
+    EXPECT_TRUE(m_view.messages.empty());
+    const std::string text = ReadFileBytes(PathIn("other.ini"));
+    EXPECT_EQ(text.rfind("[Other]\r\nkey=value\r\n[ExcelValues]\r\n", 0), 0u);
+    EXPECT_EQ(m_view.status, Status(PathIn("other.ini")));
+}
+
+TEST_F(ProjectCommandsTest, AddsSuffixToNameWithoutOne)
+{
+    fs::create_directory(m_dir.path() / "v1.d");
+    const std::pair<const char*, const char*> cases[] = {
+        { "project", "project.ini" }, { "project.txt", "project.txt" },
+        { "v1.d/project", "v1.d/project.ini" }, // a dot in a folder name is no suffix
+    };
+    m_view.openAnswers = { SavedProject("shop.ini") };
+    m_commands.MItem_FileOpenClick();
+    for (const auto& [typed, saved] : cases) {
+        SCOPED_TRACE(typed);
+        m_view.saveAnswers = { PathIn(typed) };
+        m_commands.MItem_FileSaveAsClick();
+        EXPECT_EQ(m_commands.ProjectFileName(), PathIn(saved));
+        EXPECT_TRUE(fs::is_regular_file(PathIn(saved)));
+    }
+}
+
+TEST_F(ProjectCommandsTest, NewAfterOpenForgetsFileButNotStatus)
+{
+    const std::string file = SavedProject("shop.ini");
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    m_commands.MItem_FileNewPrgClick();
+    EXPECT_EQ(m_commands.ProjectFileName(), "");
+    EXPECT_EQ(m_view.status, Status(file));
+    m_view.controls.SetText("E_ExcellFileName", PathIn("book.xlsx"));
+    m_view.saveAnswers = { PathIn("new.ini") };
+    m_commands.MItem_FileSaveClick();
+    EXPECT_EQ(m_view.saveSuffixes.size(), 1u);
+    EXPECT_EQ(m_view.status, Status(PathIn("new.ini")));
+}
+
+TEST_F(ProjectCommandsTest, WriteFailureShowsErrorBox)
+{
+    m_view.openAnswers = { SavedProject("shop.ini") };
+    m_commands.MItem_FileOpenClick();
+    // Under a regular file nobody, root included, can create a file.
+    const std::string bad = PathIn("book.xlsx") + "/project.ini";
+    m_view.saveAnswers = { bad };
+    m_commands.MItem_FileSaveAsClick();
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].text, "Unable to write to " + bad);
+    EXPECT_EQ(m_view.messages[0].title, MainWindowCaption());
+    EXPECT_EQ(m_view.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(m_view.status, Status(bad));
+    EXPECT_EQ(m_commands.ProjectFileName(), bad);
+}
+
+} // namespace
+} // namespace quillmere
