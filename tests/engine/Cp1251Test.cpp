@@ -18,8 +18,8 @@ TEST(Cp1251, EveryByteRoundTrips)
 TEST(Cp1251, EncodesKnownBytes)
 {
     // The bytes that the code page gives these characters, checked against an independent table.
-    EXPECT_EQ(Utf8ToCp1251("Прайс №1 «ёЁ»"),
-              "\xCF\xF0\xE0\xE9\xF1\x20\xB9\x31\x20\xAB\xB8\xA8\xBB");
+    EXPECT_EQ(
+        Utf8ToCp1251("Прайс №1 «ёЁ»"), "\xCF\xF0\xE0\xE9\xF1\x20\xB9\x31\x20\xAB\xB8\xA8\xBB");
     EXPECT_EQ(Cp1251ToUtf8("\x88\x96\x97\xA0"), "€–—\u00A0");
 }
 
@@ -35,10 +35,11 @@ TEST(Cp1251, UnmappableCharacters)
         { "100 ₽", Unmappable::CharacterReference, "100 &#8381;" },
         { "日本", Unmappable::CharacterReference, "&#26085;&#26412;" },
         { "a😀b", Unmappable::CharacterReference, "a&#128512;b" },
-        { "\xFF\xFEok", Unmappable::CharacterReference, "??ok" },  // malformed bytes never become references
-        { "\xD0", Unmappable::Question, "?" },                   // a sequence cut short
-        { "\xC0\xAF", Unmappable::Question, "??" },              // an overlong slash
-        { "\xED\xA0\x80", Unmappable::Question, "???" },         // a surrogate
+        { "\xFF\xFEok", Unmappable::CharacterReference,
+            "??ok" },                                    // malformed bytes never become references
+        { "\xD0", Unmappable::Question, "?" },           // a sequence cut short
+        { "\xC0\xAF", Unmappable::Question, "??" },      // an overlong slash
+        { "\xED\xA0\x80", Unmappable::Question, "???" }, // a surrogate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);

@@ -1,0 +1,460 @@
+#include "engine/RunConversion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/MemoryWorksheet.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using Operation = MemoryWorksheet::Operation;
+using PageMap = std::map<std::string, std::string>; // file name -> content, both UTF-8
+
+constexpr double kMainSize = 14;
+constexpr double kSubSize = 12;
+
+// One column that is title column and only informative column at once: "#T" is a main title,
+// "##T" a subsection title, "" an empty row, anything else a data row.
+void FillColumn(MemoryWorksheet& sheet, int firstRow, const std::vector<const char*>& rows)
+{
+    int row = firstRow;
+    for (std::string_view text : rows) {
+        if (text.starts_with("##"))
+            sheet.SetTitle(row, 1, W(text.substr(2)), kSubSize);
+        else if (text.starts_with("#"))
+            sheet.SetTitle(row, 1, W(text.substr(1)), kMainSize);
+        else
+            sheet.SetCell(row, 1, W(text));
+        ++row;
+    }
+}
+
+PageMap Pages(const fs::path& folder)
+{
+    PageMap pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        pages[entry.path().filename().string()] = Cp1251ToUtf8(ReadFileBytes(entry.path()));
+    return pages;
+}
+
+class RunConversionTest : public testing::Test {
+protected:
+    // Fragments reduced to markers, so a page reads "Title|T:Title| 1 row|S1:Section|": the head
+    // and the meta parts are empty, and one-word cells give no keywords.
+    RunConversionTest()
+    {
+        params.ExcellFileName = "/data/price.xls";
+        params.ExcellSheetName = "Sheet1";
+        params.OutHtmlDir = dir.path().string();
+        params.Delimeter = " ";
+        params.FirstRow = 1;
+        params.InfCol = 1;
+        params.InfColNumber = 1;
+        params.InfCells = 1;
+        params.HeadRowNum = 0;
+        params.MaxHtmlRow = 3;
+        params.NotCuttedRowNum = 2;
+        params.MaxDescriptionLength = 255;
+        params.AutoNumHtmlRow = true;
+        params.EHtmlTitle = "|";
+        params.HtmlSTblTitle = "T:";
+        params.HtmlETblTitle = "|";
+        params.HtmlSSection = "S";
+        params.HtmlSSectionWithAutoNum = "S";
+        params.HtmlMSection = ":";
+        params.HtmlESection = "|";
+        params.HtmlSTblCol = " ";
+        params.HtmlETblRec = "|";
+    }
+
+    ErrorCode Run()
+    {
+        RunObserver observer;
+        observer.pageWritten = [this](std::string_view path) { written.emplace_back(path); };
+        observer.failed = [this](std::string_view reason) { failure = reason; };
+        return RunConversion(params, sheet, observer);
+    }
+
+    TempDir dir;
+    MemoryWorksheet sheet;
+    RunParameters params;
+    std::vector<std::string> written;
+    std::string failure;
+};
+
+TEST_F(RunConversionTest, SplitsRowsIntoPages)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> rows;
+        PageMap pages;
+    };
+    const Case cases[] = {
+        { "exactly a full page, then the end", { "#Main", "a", "b", "c", "" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c|" } } },
+        { "a tail within the limit stays when a title follows",
+            { "#Main", "a", "b", "c", "d", "e", "#Next", "x" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c| 4 d| 5 e|" },
+                { "Next_1.html", "Next|T:Next| 1 x|" } } },
+        { "a longer tail goes to a continuation page",
+            { "#Main", "a", "b", "c", "d", "e", "f", "#Next", "x" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c|" },
+                { "Main_2.html", "Main|T:Main| 1 d| 2 e| 3 f|" },
+                { "Next_1.html", "Next|T:Next| 1 x|" } } },
+        { "a short tail before the end of the data is not kept",
+            { "#Main", "a", "b", "c", "d", "", "" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c|" },
+                { "Main_2.html", "Main|T:Main| 1 d|" } } },
+        { "an empty row inside the look-ahead becomes a blank row and the walk goes on",
+            { "#Main", "a", "b", "c", "d", "", "#Next", "x" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c| 4 d| 5  &nbsp; |" },
+                { "Next_1.html", "Next|T:Next| 1 x|" } } },
+        { "a subsection on an open page does not count against the limit",
+            { "#Main", "a", "##Sub", "b", "c", "" },
+            { { "Main_1.html", "Main|T:Main| 1 a|S1:Sub| 2 b| 3 c|" } } },
+        { "a subsection right after a break opens the next page",
+            { "#Main", "a", "b", "c", "d", "e", "f", "##Sub", "g", "" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c|" },
+                { "Main_2.html", "Main|T:Main| 1 d| 2 e| 3 f|" },
+                { "Main_3.html", "Main|T:Main|S1:Sub| 1 g|" } } },
+        { "a page that breaks inside a subsection repeats its line",
+            { "#Main", "##Sub", "a", "b", "c", "d", "e", "f", "" },
+            { { "Main_1.html", "Main|T:Main|S1:Sub| 1 a| 2 b| 3 c|" },
+                { "Main_2.html", "Main|T:Main|S1:Sub| 1 d| 2 e| 3 f|" } } },
+        { "two main titles in a row", { "#A", "#B", "x", "" },
+            { { "A_1.html", "A|T:A|" }, { "B_1.html", "B|T:B| 1 x|" } } },
+        { "the empty row after a title is a blank data row", { "#Main", "", "b", "" },
+            { { "Main_1.html", "Main|T:Main| 1  &nbsp; | 2 b|" } } },
+        { "a title followed by two empty rows", { "#Main", "", "", "x" },
+            { { "Main_1.html", "Main|T:Main| 1  &nbsp; |" } } },
+        { "a plain first row is the first title", { "Plain", "a", "" },
+            { { "Plain_1.html", "Plain|T:Plain| 1 a|" } } },
+        { "a main title after a subsection clears it", { "#A", "##Sub", "a", "#B", "b", "" },
+            { { "A_1.html", "A|T:A|S1:Sub| 1 a|" }, { "B_1.html", "B|T:B| 1 b|" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        MemoryWorksheet caseSheet;
+        FillColumn(caseSheet, 1, c.rows);
+        RunParameters caseParams = params;
+        caseParams.OutHtmlDir = folder.path().string();
+        EXPECT_EQ(RunConversion(caseParams, caseSheet), ErrorCode::Success);
+        EXPECT_EQ(Pages(folder.path()), c.pages);
+    }
+}
+
+TEST_F(RunConversionTest, LargerFontSubsectionStartsMainSection)
+{
+    FillColumn(sheet, 1, { "#Main", "a", "#Big", "b", "#Small", "c", "" });
+    sheet.SetTitle(3, 1, "Big", 16);
+    // At size 14, "Small" would be a main title after "Main"; after "Big" it is a subsection.
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap { { "Main_1.html", "Main|T:Main| 1 a|" },
+            { "Big_1.html", "Big|T:Big| 1 b|S1:Small| 2 c|" } }));
+}
+
+TEST_F(RunConversionTest, EmptyFirstRowWritesNothingAndSucceeds)
+{
+    FillColumn(sheet, 2, { "#Main", "a" });
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_TRUE(Pages(dir.path()).empty());
+    EXPECT_EQ(sheet.Calls(Operation::QuitApplication), 1);
+    EXPECT_EQ(sheet.Calls(Operation::ReleaseApplication), 1);
+    EXPECT_EQ(sheet.OpenedFile(), "/data/price.xls");
+}
+
+TEST_F(RunConversionTest, ReplacesEarlierRunsPagesAndKeepsOtherFiles)
+{
+    std::ofstream(dir.path() / "Main_1.html") << "old page";
+    std::ofstream(dir.path() / "notes.txt") << "mine";
+    FillColumn(sheet, 1, { "#Main", "a", "" });
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap { { "Main_1.html", "Main|T:Main| 1 a|" }, { "notes.txt", "mine" } }));
+    EXPECT_EQ(written, std::vector<std::string> { (dir.path() / "Main_1.html").string() });
+}
+
+TEST_F(RunConversionTest, SectionsOfSameNameKeepAllTheirPages)
+{
+    std::ofstream(dir.path() / "A-2_1.html") << "from an earlier run";
+    FillColumn(
+        sheet, 1, { "#A", "x", "#A", "y", "b", "c", "d", "e", "f", "#A-2", "z", "#A", "w", "" });
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap {
+            { "A_1.html", "A|T:A| 1 x|" },
+            { "A-2_1.html", "A|T:A| 1 y| 2 b| 3 c|" },
+            { "A-2_2.html", "A|T:A| 1 d| 2 e| 3 f|" },
+            { "A-2-2_1.html", "A-2|T:A-2| 1 z|" },
+            { "A-3_1.html", "A|T:A| 1 w|" },
+        }));
+}
+
+TEST_F(RunConversionTest, CyrillicTitlesGiveReadableFileNames)
+{
+    FillColumn(sheet, 1, { "#Мебель \"Люкс\"/2", "a", "" });
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap { { "Мебель Люкс2_1.html", "Мебель \"Люкс\"/2|T:Мебель \"Люкс\"/2| 1 a|" } }));
+}
+
+TEST_F(RunConversionTest, FailuresReturnPhaseCode)
+{
+    struct Case {
+        const char* what;
+        std::optional<Operation> failing;
+        const char* sheetName;
+        ErrorCode code;
+        int selects; // the sheet is looked up only once the workbook copy is there
+        PageMap pages;
+    };
+    const Case cases[] = {
+        { "no application", Operation::ConnectApplication, "Sheet1", ErrorCode::WorkbookUnavailable,
+            0, {} },
+        { "cannot hide", Operation::HideApplication, "Sheet1", ErrorCode::WorkbookUnavailable, 0,
+            {} },
+        { "no workbook copy", Operation::OpenWorkbookCopy, "Sheet1", ErrorCode::WorkbookUnavailable,
+            0, {} },
+        { "unknown sheet", std::nullopt, "Лист2", ErrorCode::SheetNotFound, 1, {} },
+        { "chart sheet", std::nullopt, "Диаграмма", ErrorCode::SheetNotFound, 1, {} },
+        { "cell failure", Operation::CellText, "Sheet1", ErrorCode::HtmlGenerationFailed, 1, {} },
+        { "quit failure", Operation::QuitApplication, "Sheet1", ErrorCode::HtmlGenerationFailed, 1,
+            { { "Main_1.html", "Main|T:Main| 1 a|" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        MemoryWorksheet caseSheet;
+        caseSheet.AddChartSheet(W("Диаграмма"));
+        FillColumn(caseSheet, 1, { "#Main", "a", "" });
+        if (c.failing)
+            caseSheet.FailOn(*c.failing);
+        RunParameters caseParams = params;
+        caseParams.OutHtmlDir = folder.path().string();
+        caseParams.ExcellSheetName = W(c.sheetName);
+        std::string reason;
+        RunObserver observer;
+        observer.failed = [&reason](std::string_view text) { reason = text; };
+        EXPECT_EQ(RunConversion(caseParams, caseSheet, observer), c.code);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(caseSheet.Calls(Operation::SelectWorksheet), c.selects);
+        EXPECT_EQ(
+            caseSheet.Calls(Operation::QuitApplication), c.failing == Operation::QuitApplication);
+        EXPECT_EQ(caseSheet.Calls(Operation::ReleaseApplication), 1);
+        EXPECT_EQ(Pages(folder.path()), c.pages);
+    }
+}
+
+TEST_F(RunConversionTest, FailureMidPageKeepsFinishedPagesAndEarlierFile)
+{
+    std::ofstream(dir.path() / "Next_1.html") << "from an earlier run";
+    FillColumn(sheet, 1, { "#Main", "a", "#Next", "x", "y", "" });
+    sheet.FailOnRow(5);
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+    EXPECT_NE(failure.find("row 5"), std::string::npos);
+    // No half-written page: no temporary file is left, and the earlier page stays as it was.
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap {
+            { "Main_1.html", "Main|T:Main| 1 a|" }, { "Next_1.html", "from an earlier run" } }));
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_EQ(sheet.Calls(Operation::QuitApplication), 0);
+    EXPECT_EQ(sheet.Calls(Operation::ReleaseApplication), 1);
+}
+
+TEST_F(RunConversionTest, UnwritablePagesFailTheRun)
+{
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string title;
+    };
+    const Case cases[] = {
+        { "missing folder", (dir.path() / "missing").string(), "Main" }, // never created
+        { "no folder", "", "Main" },
+        { "name too long", dir.path().string(), std::string(300, 'x') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryWorksheet caseSheet;
+        caseSheet.SetTitle(1, 1, c.title, kMainSize);
+        caseSheet.SetCell(2, 1, "a");
+        RunParameters caseParams = params;
+        caseParams.OutHtmlDir = c.folder;
+        EXPECT_EQ(RunConversion(caseParams, caseSheet), ErrorCode::HtmlGenerationFailed);
+        EXPECT_TRUE(Pages(dir.path()).empty());
+    }
+}
+
+TEST_F(RunConversionTest, ImpossibleSettingsFailInsteadOfLooping)
+{
+    struct Case {
+        const char* what;
+        int maxHtmlRow;
+        double width;
+    };
+    const Case cases[] = {
+        { "a page limit of 0 rows", 0, 8.43 },
+        { "column widths that add up to 0", 3, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryWorksheet caseSheet;
+        FillColumn(caseSheet, 1, { "head", "#Main", "a", "b", "c", "d", "" });
+        caseSheet.SetColumnWidth(1, c.width);
+        RunParameters caseParams = params;
+        caseParams.MaxHtmlRow = c.maxHtmlRow;
+        caseParams.FirstRow = 2;
+        caseParams.HeadRowNum = 1;
+        caseParams.AutoNumHtmlRow = false;
+        caseParams.AutoTblWidth = true;
+        EXPECT_EQ(RunConversion(caseParams, caseSheet), ErrorCode::HtmlGenerationFailed);
+        EXPECT_TRUE(Pages(dir.path()).empty());
+    }
+}
+
+TEST_F(RunConversionTest, ReportsProgressWithoutChangingPages)
+{
+    std::vector<const char*> rows { "#Main" };
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back("r");
+    rows.push_back("");
+    FillColumn(sheet, 1, rows);
+    params.MaxHtmlRow = 10000;
+    std::vector<std::int64_t> reports;
+    RunObserver observer;
+    observer.progress = [&reports](std::int64_t walked) { reports.push_back(walked); };
+    EXPECT_EQ(RunConversion(params, sheet, observer), ErrorCode::Success);
+    EXPECT_EQ(reports, (std::vector<std::int64_t> { 4096, 5001 }));
+    EXPECT_EQ(Pages(dir.path()).size(), 1u);
+}
+
+// Compares two pages line by line and names the first line that differs.
+void ExpectSamePage(const fs::path& expectedFile, const fs::path& actualFile)
+{
+    SCOPED_TRACE(expectedFile.filename().string());
+    ASSERT_TRUE(fs::exists(actualFile)) << "no page " << actualFile;
+    const std::string expected = ReadFileBytes(expectedFile);
+    const std::string actual = ReadFileBytes(actualFile);
+    std::istringstream expectedLines(expected);
+    std::istringstream actualLines(actual);
+    std::string expectedLine;
+    std::string actualLine;
+    for (int line = 1; std::getline(expectedLines, expectedLine); ++line) {
+        if (!std::getline(actualLines, actualLine)) {
+            ADD_FAILURE() << "the page ends before line " << line;
+            return;
+        }
+        if (actualLine != expectedLine) {
+            ADD_FAILURE() << "line " << line << " differs\nexpected: " << Cp1251ToUtf8(expectedLine)
+                          << "\n  actual: " << Cp1251ToUtf8(actualLine);
+            return;
+        }
+    }
+    EXPECT_EQ(actual, expected) << "the pages differ after their common lines";
+}
+
+TEST_F(RunConversionTest, WritesSmallPriceListByteForByte)
+{
+    const auto line = [](std::string fragment) { return fragment + "\n"; };
+    params.HtmlTop
+        = line(R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN"><html>)");
+    params.HtmlFoot = line("</html>");
+    params.SHtmlHeader = "<head>";
+    params.EHtmlHeader = line("</head>");
+    params.SHtmlTitle = "<title>";
+    params.EHtmlTitle = line("</title>");
+    params.HtmlMetaContent
+        = line(R"(<META HTTP-EQUIV="Content-type" CONTENT="text/html; charset=windows-1251">)");
+    params.HtmlOtherMeta = line(R"(<meta NAME="ROBOTS" CONTENT="INDEX, ALL">)");
+    params.HtmlMetaUrl = line(R"(<META NAME="URL" CONTENT="http://www.example.com/">)");
+    params.SHtmlMetaKeyWords = R"(<meta name="keywords" content=" )";
+    params.EHtmlMetaKeyWords = line(R"(">)");
+    params.SHtmlMetaDescription = R"(<meta name="description" content=")";
+    params.EHtmlMetaDescription = line(R"(">)");
+    params.SHtmlBody = line("<body>");
+    params.EHtmlBody = line("</body>");
+    params.SHtmlTbl = line("<table border=1 cellpadding=0 cellspacing=0 width=90%>");
+    params.EHtmlTbl = line("</table>");
+    params.HtmlSTblTitle = R"(<tr align=center><div align="center"><b><u><font color="#0000cc">)";
+    params.HtmlSSectionWithAutoNum = R"(<tr align=center><td>&nbsp;</td><td colspan=")";
+    params.HtmlETblTitle = line("</font></u></b></div> </tr>");
+    params.HtmlSTblRec = "<tr>";
+    params.HtmlETblRec = line("</tr>");
+    params.HtmlSTblCol = "<td>";
+    params.HtmlETblCol = "</td>";
+    params.HtmlSSection = R"(<tr align=center><td colspan=")";
+    params.HtmlMSection = R"("><div align="center"><b><u>)";
+    params.HtmlESection = line("</u></b></div></td></tr>");
+    params.HtmlAddressRec = line(W("<p>Адрес: Москва</p>"));
+    params.HtmlReturnLink = line(W("<a href=\"index.html\">Назад</a>"));
+    params.HtmlBannerCode = "";
+    params.HtmlSHeaderTblCol = R"(<td><div align="center"><b><font color=gray>)";
+    params.HtmlEHeaderTblCol = "</font></b></div></td>";
+    params.AdditionalKeyWords = W("прайс цены ");
+    params.AdditionalDescription = W("Прайс-лист");
+    params.MaxDescriptionLength = 40;
+    params.MinCharInTitle = 1;
+    params.FirstRow = 2;
+    params.HeadRowNum = 1;
+    params.InfCells = -1;
+    params.MaxHtmlRow = 3;
+    params.NotCuttedRowNum = 2;
+    params.AutoNumHtmlRow = true;
+    params.AutoTblWidth = true;
+    params.TranslitHtmlFileName = true;
+
+    const std::vector<std::vector<const char*>> rows = {
+        { "Наименование", "Цена", "Ед." },
+        { "#  и Офисная мебель" },
+        { "Стол письменный", "1500", "шт." },
+        { "Кресло \"Босс\" кожаное", "700,50", "шт." },
+        { "##Шкафы" },
+        { "Шкаф книжный", "3200", "" },
+        { "Шкаф для одежды", "4100", "шт." },
+        { "ШКАФ угловой", "9900", "шт." },
+        { "Тумба", "  ", "шт." },
+        { "#Техника" },
+        { "Монитор 19 дюймов", "5000", "шт." },
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r) + 1;
+        FillColumn(sheet, row, { rows[r][0] });
+        for (std::size_t c = 1; c < rows[r].size(); ++c)
+            sheet.SetCell(row, static_cast<int>(c) + 1, W(rows[r][c]));
+    }
+    sheet.SetColumnWidth(1, 30.5);
+    sheet.SetColumnWidth(2, 8.43);
+    sheet.SetColumnWidth(3, 10.5);
+
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(params.InfCells, 3);
+    const char* dataRoot = std::getenv("QUILLMERE_TEST_DATA");
+    ASSERT_NE(dataRoot, nullptr);
+    const fs::path expectedFolder = fs::path(dataRoot) / "engine-small";
+    std::vector<std::string> expectedNames;
+    for (const fs::directory_entry& entry : fs::directory_iterator(expectedFolder)) {
+        expectedNames.push_back(entry.path().filename().string());
+        ExpectSamePage(entry.path(), dir.path() / entry.path().filename());
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    std::vector<std::string> actualNames;
+    for (const auto& [name, content] : Pages(dir.path()))
+        actualNames.push_back(name);
+    EXPECT_EQ(actualNames, expectedNames);
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,184 @@
+#include "engine/TextHelpers.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+std::vector<std::string> Cp1251(std::initializer_list<const char*> utf8)
+{
+    std::vector<std::string> texts;
+    for (const char* text : utf8)
+        texts.push_back(W(text));
+    return texts;
+}
+
+TEST(Trim, RemovesBlanksAndControlCharactersOnly)
+{
+    EXPECT_EQ(Trim(" \t\r\n a b \x01"), "a b");
+    EXPECT_EQ(Trim("   "), "");
+    // A non-breaking space and Cyrillic bytes are above 0x20 and stay.
+    EXPECT_EQ(Trim(W("\u00A0Ягода ")), W("\u00A0Ягода"));
+}
+
+TEST(CleanTitle, DropsShortLeadingWords)
+{
+    struct Case {
+        int minChars;
+        const char* title;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        { 3, "А и Б Компьютеры и ноутбуки", "Компьютеры и ноутбуки" },
+        { 3, "Кот Матроскин", "Матроскин" }, // a first word of exactly the limit goes too
+        { 3, "Кот", "Кот" },                 // the last word always stays
+        { 3, "  Ноутбуки  ", "Ноутбуки" },
+        { 3, "Ab\tcd efgh", "Ab\tcd efgh" }, // only the space separates words
+        { 0, "  А и Б  ", "А и Б" },
+        { -1, " А и Б", "А и Б" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RunParameters params;
+        params.MinCharInTitle = c.minChars;
+        const std::string cleaned = CleanTitle(params, W(c.title));
+        EXPECT_EQ(cleaned, W(c.cleaned));
+        EXPECT_EQ(CleanTitle(params, cleaned), cleaned);
+    }
+}
+
+TEST(StartPageKeyWords, TakesSeparatorEndedPiecesAndResets)
+{
+    struct Case {
+        const char* keyWords;
+        char delimeter;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        { "цены прайс ", ' ', Cp1251({ "цены ", "прайс " }) },
+        { "цены прайс", ' ', Cp1251({ "цены " }) },
+        { "мебель, стулья, столы", ',', Cp1251({ "мебель,", " стулья," }) },
+        { "Цены цены ", ' ', Cp1251({ "Цены " }) }, // a duplicate regardless of case
+        { "", ' ', {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyWords);
+        RunParameters params;
+        params.AdditionalKeyWords = W(c.keyWords);
+        params.Delimeter = std::string(1, c.delimeter);
+        KeyWordList KeyWords;
+        AddTextKeyWords(KeyWords, W("прежнее слово"));
+        StartPageKeyWords(params, KeyWords);
+        EXPECT_EQ(KeyWords.Entries(), c.entries);
+    }
+}
+
+TEST(AddTextKeyWords, CollectsSpaceEndedWordsOnce)
+{
+    struct Case {
+        std::vector<const char*> texts; // added one after another
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        { { "Монитор" }, {} },
+        { { "Монитор 19 дюймов" }, Cp1251({ "Монитор ", "19 " }) },
+        { { "   " }, {} },
+        { { "Кабель USB/2.0 1,8 м", "Кабель USB/2.0 1,8 м", "Кабель \"USB/2.0\" 1,8 м" },
+            Cp1251({ "Кабель ", "USB2.0 ", "1,8 " }) },
+        { { "Стол офисный угловой", "стол письменный" }, Cp1251({ "Стол ", "офисный " }) },
+        { { " a  b c" }, Cp1251({ " ", "a ", "b " }) }, // leading and double spaces give one " "
+        { { "ЁЛКА x", "ёлка y" }, Cp1251({ "ЁЛКА " }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.front());
+        KeyWordList KeyWords;
+        for (const char* text : c.texts)
+            AddTextKeyWords(KeyWords, W(text));
+        EXPECT_EQ(KeyWords.Entries(), c.entries);
+    }
+}
+
+TEST(MakeDescription, StopsAfterFirstAdditionPastLimit)
+{
+    struct Case {
+        const char* additional;
+        int limit;
+        std::vector<const char*> words;
+        const char* description;
+    };
+    const Case cases[] = {
+        { "Прайс", 10, { "стол ", "стул ", "шкаф " }, "Прайс стол " },
+        { "Прайс", 100, { "стол ", "стул " }, "Прайс стол  стул " },
+        { "Длинное описание", 3, {}, "Длинное описание" }, // never shortened
+        { "", 100, { "стол " }, " стол " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        RunParameters params;
+        params.Delimeter = " ";
+        params.AdditionalDescription = W(c.additional);
+        params.MaxDescriptionLength = c.limit;
+        KeyWordList KeyWords;
+        for (const char* word : c.words)
+            KeyWords.AddDistinct(W(word));
+        EXPECT_EQ(MakeDescription(params, KeyWords), W(c.description));
+    }
+}
+
+TEST(JoinKeyWords, PutsOneSeparatorBetweenEntries)
+{
+    RunParameters params;
+    params.Delimeter = " ";
+    KeyWordList KeyWords;
+    EXPECT_EQ(JoinKeyWords(params, KeyWords), "");
+    KeyWords.AddDistinct("a ");
+    EXPECT_EQ(JoinKeyWords(params, KeyWords), "a ");
+    KeyWords.AddDistinct("b ");
+    EXPECT_EQ(JoinKeyWords(params, KeyWords), "a  b ");
+    params.Delimeter = ",";
+    EXPECT_EQ(JoinKeyWords(params, KeyWords), "a ,b ");
+}
+
+TEST(JoinPageLines, ConcatenatesInOrder)
+{
+    PageLineList PageLines;
+    EXPECT_EQ(JoinPageLines(PageLines), "");
+    PageLines.Append("<tr>");
+    PageLines.Append("");
+    PageLines.Append("</tr>");
+    EXPECT_EQ(JoinPageLines(PageLines), "<tr></tr>");
+    EXPECT_EQ(PageLines.Count(), 3u);
+}
+
+TEST(StripQuotesAndSlashes, KeepsBackslashes)
+{
+    EXPECT_EQ(StripQuotesAndSlashes("C:/a \"b\"\\c'"), "C:a b\\c'");
+}
+
+TEST(AddWidthAttribute, InsertsBeforeFirstBracketUnlessWidthPresent)
+{
+    struct Case {
+        const char* fragment;
+        const char* result;
+    };
+    const Case cases[] = {
+        { "<td><div align=\"center\"><b><font color=gray>",
+            "<td width=25%><div align=\"center\"><b><font color=gray>" },
+        { "<td>", "<td width=25%>" }, { "abc", " width=25%abc" },
+        { "<td width=20>", "<td width=20>" },
+        { "<td WIDTH=20>", "<td WIDTH=20 width=25%>" }, // the test for "width" is case-sensitive
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        EXPECT_EQ(AddWidthAttribute(c.fragment, 9, 36), c.result);
+    }
+    EXPECT_THROW(AddWidthAttribute("<td width=20>", 0, 0), std::domain_error);
+}
+
+} // namespace
+} // namespace quillmere
