@@ -136,6 +136,26 @@ void SheetStore::Finish()
     m_finished = true;
 }
 
+void SheetStore::ClearMergedArea(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    assert(m_finished);
+    const auto before = [](const Cell& cell, const std::pair<std::uint32_t, int>& address) {
+        return cell.row != address.first ? cell.row < address.first : cell.column < address.second;
+    };
+    auto at = m_cells.begin();
+    for (std::int64_t row = std::max(firstRow, 1); row <= lastRow;) {
+        at = std::lower_bound(at, m_cells.end(),
+            std::make_pair(static_cast<std::uint32_t>(row), firstColumn), before);
+        if (at == m_cells.end() || at->row > static_cast<std::uint32_t>(lastRow))
+            return;
+        row = at->row; // skips the rows of the area that hold no cell
+        for (; at != m_cells.end() && at->row == row && at->column <= lastColumn; ++at)
+            if (at->column >= firstColumn && (row != firstRow || at->column != firstColumn))
+                at->textLength = 0;
+        ++row;
+    }
+}
+
 void SheetStore::CheckAddress(int row, int column) const
 {
     if (row < 1 || row > m_maxRows || column < 1 || column > m_maxColumns)

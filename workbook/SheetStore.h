@@ -56,6 +56,9 @@ public:
 
     // Sorts what was added; the queries below need it.
     void Finish();
+    // A merged area shows its top-left cell only: the texts of its other stored cells become
+    // empty, their fonts stay. Call after Finish. Costs a search per stored row of the area.
+    void ClearMergedArea(int firstRow, int firstColumn, int lastRow, int lastColumn);
 
     // Each query throws WorksheetError for a row or column of 0 or past the edge; an address
     // inside the edge that holds no stored cell is an empty cell.

@@ -13,7 +13,8 @@ namespace quillmere {
 
 // The WorksheetAccess of the programs: reads the workbook file itself, read-only, with no
 // spreadsheet application. The format is told by the file's content, not its name. The chosen
-// sheet is parsed on the first cell query, so a broken sheet fails the conversion phase.
+// sheet is parsed on the first cell query, so a broken sheet fails the conversion phase. Failures
+// throw WorksheetError whose UTF-8 message names the book or sheet and the reason.
 class WorkbookFile final : public WorksheetAccess {
 public:
     void ConnectApplication() override { }
@@ -34,6 +35,7 @@ private:
 
     std::unique_ptr<WorkbookSource> m_source;
     std::optional<std::size_t> m_sheetIndex;
+    std::string m_sheetName; // Windows-1251, as the workbook spells it
     std::optional<SheetStore> m_sheet;
 };
 

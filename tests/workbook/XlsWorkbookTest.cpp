@@ -1,0 +1,288 @@
+#include "workbook/XlsWorkbook.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+std::filesystem::path XlsFile(const char* name)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    return std::filesystem::path(root ? root : "tests/data") / "xls" / name;
+}
+
+SheetStore LoadFirstSheet(const char* name) { return OpenXlsWorkbook(XlsFile(name))->LoadSheet(0); }
+
+// Pieces of a BIFF stream, little-endian, for the cases no writer at hand produces.
+std::string U16(unsigned value)
+{
+    return { static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF) };
+}
+std::string U32(unsigned value) { return U16(value & 0xFFFF) + U16(value >> 16); }
+std::string F64(double value)
+{
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &value, 8);
+    return bytes;
+}
+std::string Record(unsigned id, const std::string& body)
+{
+    return U16(id) + U16(static_cast<unsigned>(body.size())) + body;
+}
+std::string Cell(unsigned row, unsigned column, unsigned xf)
+{
+    return U16(row) + U16(column) + U16(xf);
+}
+
+// A BIFF8 (or BIFF5) workbook of one worksheet named `name` (raw bytes) whose sheet holds
+// `cells`; `globals` come after the fonts and formats. 16 XFs on font 0, plain and not dates.
+std::string Stream(const std::string& globals, const std::string& cells, bool biff5 = false,
+    const std::string& name = "S")
+{
+    const std::string version = U16(biff5 ? 0x0500 : 0x0600);
+    std::string head = Record(0x0809, version + U16(0x0005) + U32(0) + U32(0));
+    head += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + std::string(6, '\0'));
+    head += Record(0x0031, U16(280) + U16(0) + U16(0x7FFF) + U16(700) + std::string(6, '\0'));
+    for (int i = 0; i < 16; ++i)
+        head += Record(0x00E0, U16(0) + U16(0) + std::string(16, '\0'));
+    head += globals;
+    const std::string sheetName = biff5
+        ? std::string(1, static_cast<char>(name.size())) + name
+        : std::string(1, static_cast<char>(name.size())) + '\0' + name;
+    const std::string boundSheetAt = "@@@@";
+    head += Record(0x0085, boundSheetAt + '\0' + '\0' + sheetName);
+    head += Record(0x000A, "");
+    const auto offset = static_cast<unsigned>(head.size());
+    head.replace(head.find(boundSheetAt), 4, U32(offset));
+    return head + Record(0x0809, version + U16(0x0010) + U32(0) + U32(0)) + cells
+        + Record(0x000A, "");
+}
+
+TEST(XlsWorkbook, ReadsStoredValuesAsText)
+{
+    const SheetStore sheet = LoadFirstSheet("values.xls");
+    struct Case {
+        int row;
+        int column;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1, 1, "Стол письменный" },
+        { 2, 1, "Цена &#8381; и €" }, // the rouble sign is not in Windows-1251
+        { 3, 1, "1234,5" },
+        { 4, 1, "1500" },
+        { 5, 1, "0,333333333333333" },
+        { 6, 1, "1,5E+20" },
+        { 7, 1, "1E-5" },
+        { 8, 1, "-42" },
+        { 9, 1, "01.03.2024" },
+        { 10, 1, "01.03.2024 10:20:30" },
+        { 11, 1, "True" },
+        { 12, 1, "False" },
+        { 13, 1, "  пробелы  " },
+        { 1, 2, "12345678" }, // RK integer
+        { 1, 3, "19,99" },    // RK stored times 100
+        { 21, 1, "Объединено" },
+        { 21, 2, "" }, // inside the merged area: its value does not show
+        { 22, 1, "" },
+        { 14, 1, "" },
+        { 65536, 256, "край" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        EXPECT_EQ(sheet.Text(c.row, c.column), W(c.text));
+    }
+}
+
+TEST(XlsWorkbook, CountsDatesInTheBooksDateSystem)
+{
+    // The same dates stored as 1904 serials, 1,462 days smaller.
+    const SheetStore sheet = LoadFirstSheet("dates1904.xls");
+    EXPECT_EQ(sheet.Text(9, 1), "01.03.2024");
+    EXPECT_EQ(sheet.Text(10, 1), "01.03.2024 10:20:30");
+}
+
+TEST(XlsWorkbook, ListsSheetsWithTheirKinds)
+{
+    const auto book = OpenXlsWorkbook(XlsFile("values.xls"));
+    ASSERT_EQ(book->Sheets().size(), 2u);
+    EXPECT_EQ(book->Sheets()[0].name, W("Прайс"));
+    EXPECT_EQ(book->Sheets()[1].kind, SheetKind::Worksheet);
+    EXPECT_EQ(OpenXlsWorkbook(XlsFile("chart-sheet.xls"))->Sheets()[1].kind, SheetKind::Chart);
+    EXPECT_EQ(book->LoadSheet(1).Text(1, 1), "second sheet");
+}
+
+TEST(XlsWorkbook, TakesFontsFromCellRowColumnAndRuns)
+{
+    const SheetStore sheet = LoadFirstSheet("fonts.xls");
+    struct Case {
+        int row;
+        int column;
+        CellFont font;
+    };
+    const Case cases[] = {
+        { 1, 1, { 14, true } }, { 2, 1, { 12, true } }, { 3, 1, { 10, false } },
+        { 4, 1, { 16, true } },   // a formatted blank cell
+        { 6, 2, { 9, true } },    // an empty cell of a formatted row
+        { 10, 4, { 18, false } }, // an empty cell of a formatted column
+        { 10, 5, { 10, false } }, // the default format
+        { 7, 1, { 14, false } },  // runs partly bold: not bold, the first run's size
+        { 8, 1, { 14, true } },   // every run bold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        EXPECT_EQ(sheet.Font(c.row, c.column), c.font);
+    }
+}
+
+TEST(XlsWorkbook, ConvertsColumnWidths)
+{
+    const SheetStore sheet = LoadFirstSheet("fonts.xls");
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 30);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), 12);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), 0); // hidden
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(5), 8.43);
+    // DEFCOLWIDTH 10 chars: 75 px rounded up to 80.
+    const SheetStore wide
+        = OpenBiffWorkbookStream(Stream("", Record(0x0055, U16(10))))->LoadSheet(0);
+    EXPECT_DOUBLE_EQ(wide.ColumnWidth(7), 10.71);
+}
+
+TEST(XlsWorkbook, ReadsFormulaResultsOfLibreOffice)
+{
+    const SheetStore sheet = LoadFirstSheet("libreoffice.xls");
+    const char* expected[]
+        = { "Заголовок", "6", "#DIV/0!", "#N/A", "abвг", "1", "01.03.2024", "Жирный текст", "0,1" };
+    for (int row = 1; row <= 9; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.Text(row, 1), W(expected[row - 1]));
+    }
+    EXPECT_EQ(sheet.Font(1, 1), (CellFont { 14, true }));
+    EXPECT_EQ(sheet.Font(8, 1), (CellFont { 10, false })); // only its first word is bold
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), 0);
+}
+
+TEST(XlsWorkbook, ReadsCachedFormulaResultsOfEveryType)
+{
+    const auto formula = [](unsigned row, const std::string& result) {
+        return Record(0x0006, Cell(row, 0, 15) + result + U16(0) + U32(0) + U16(0));
+    };
+    const auto special = [](int type, int value) {
+        return std::string { static_cast<char>(type), 0, static_cast<char>(value), 0, 0, 0, '\xFF',
+            '\xFF' };
+    };
+    // A string result split by CONTINUE, switching from one-byte to two-byte characters.
+    const std::string text = Record(0x0207, U16(5) + '\0' + "abc")
+        + Record(0x003C, std::string("\x01", 1) + U16(0x0416) + U16(0x0416));
+    const std::string cells = formula(0, F64(2.5)) + formula(1, special(0, 0))
+        + Record(0x04BC, "shared formula between") + text + formula(2, special(1, 1))
+        + formula(3, special(2, 0x07)) + formula(4, special(3, 0)) + formula(5, special(0, 0))
+        + Record(0x0203, Cell(6, 0, 15) + F64(7)); // no STRING came for row 6
+    const SheetStore sheet = OpenBiffWorkbookStream(Stream("", cells))->LoadSheet(0);
+    const char* expected[] = { "2,5", "abcЖЖ", "True", "#DIV/0!", "", "", "7" };
+    for (int row = 1; row <= 7; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.Text(row, 1), W(expected[row - 1]));
+    }
+}
+
+TEST(XlsWorkbook, JoinsSharedStringsAcrossContinue)
+{
+    // Two strings; the second is split inside its characters and the continuation turns wide.
+    const std::string sst
+        = Record(0x00FC, U32(2) + U32(2) + U16(2) + '\0' + "ok" + U16(4) + '\0' + "ab")
+        + Record(0x003C, std::string("\x01", 1) + U16(0x043D) + U16(0x0430));
+    const std::string cells = Record(0x00FD, Cell(0, 0, 15) + U32(0))
+        + Record(0x00FD, Cell(0, 1, 15) + U32(1)) + Record(0x00FD, Cell(0, 2, 15) + U32(2));
+    const auto book = OpenBiffWorkbookStream(Stream(sst, cells));
+    EXPECT_THROW(
+        book->LoadSheet(0), WorksheetError); // the third cell names a string past the table
+    const SheetStore sheet = OpenBiffWorkbookStream(Stream(sst, cells.substr(0, 28)))->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), "ok");
+    EXPECT_EQ(sheet.Text(1, 2), W("abна"));
+}
+
+TEST(XlsWorkbook, ReadsBiff5InTheBooksCodePage)
+{
+    const std::string globals = Record(0x0042, U16(1251));
+    const std::string name = W("Лист");
+    const std::string cells = Record(0x0204, Cell(0, 0, 15) + U16(4) + W("Цена"))
+        + Record(0x027E, Cell(0, 1, 15) + U32((100u << 2) | 2));
+    const auto book = OpenBiffWorkbookStream(Stream(globals, cells, true, name));
+    EXPECT_EQ(book->Sheets()[0].name, W("Лист"));
+    const SheetStore sheet = book->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), W("Цена"));
+    EXPECT_EQ(sheet.Text(1, 2), "100");
+}
+
+TEST(XlsWorkbook, FailsOnBrokenFilesWithReason)
+{
+    struct Case {
+        const char* file;
+        bool atOpen; // else when the sheet is loaded
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "missing.xls", true, "файл не найден" },
+        { "text-named.xls", true, "не книга Excel" },
+        { "truncated.xls", true, "файл повреждён" },
+        { "encrypted.xls", true, "книга зашифрована" },
+        { "corrupt-record-length.xls", false, "выходит за конец потока" },
+        { "corrupt-sst-index.xls", false, "таблицы строк" },
+        { "corrupt-xf-index.xls", false, "формат ячейки (XF) 32767" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            auto book = OpenXlsWorkbook(XlsFile(c.file));
+            EXPECT_FALSE(c.atOpen);
+            book->LoadSheet(0);
+            ADD_FAILURE() << "no error";
+        } catch (const WorksheetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(XlsWorkbook, RejectsDamagedStreams)
+{
+    const std::string good = Stream("", Record(0x0203, Cell(0, 0, 15) + F64(1)));
+    struct Case {
+        const char* what;
+        std::string stream;
+    };
+    const Case cases[] = {
+        { "empty", "" },
+        { "no BOF", Record(0x0203, Cell(0, 0, 15) + F64(1)) },
+        { "cut in a header", good.substr(0, good.size() - 2) },
+        { "sheet cut before EOF", good.substr(0, good.size() - 4) },
+        { "FILEPASS", Stream(Record(0x002F, U16(0) + U16(1) + U16(2)), "") },
+        { "short NUMBER", Stream("", Record(0x0203, Cell(0, 0, 15) + "1234")) },
+        { "column past the edge", Stream("", Record(0x0203, Cell(0, 256, 15) + F64(1))) },
+        { "font past the fonts",
+            Stream(Record(0x00E0, U16(9) + U16(0) + std::string(16, '\0')),
+                Record(0x0203, Cell(0, 0, 16) + F64(1))) },
+        { "SST cut in a string",
+            Stream(Record(0x00FC, U32(1) + U32(1) + U16(9) + '\0' + "abc"), "") },
+        { "sheet offset past the end",
+            [] {
+                std::string s = Stream("", "");
+                s.replace(s.find(std::string("\x85\x00", 2)) + 4, 4, U32(1u << 30));
+                return s;
+            }() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(OpenBiffWorkbookStream(c.stream)->LoadSheet(0), WorksheetError);
+    }
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,126 @@
+#include "workbook/WorkbookFile.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Cp1251.h"
+#include "workbook/ZipArchive.h"
+
+namespace quillmere {
+
+namespace {
+constexpr std::array<unsigned char, 8> kOle2Magic
+    = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+
+std::unique_ptr<WorkbookSource> OpenByContent(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        throw WorksheetError("файл не найден");
+    if (std::filesystem::is_directory(file, ec))
+        throw WorksheetError("это папка, а не файл");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw WorksheetError("файл не открывается для чтения");
+    std::array<char, 8> head {};
+    in.read(head.data(), head.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    in.close();
+    if (got == head.size()
+        && std::equal(head.begin(), head.end(), kOle2Magic.begin(),
+            [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
+        return OpenXlsWorkbook(file);
+    if (got >= 2 && head[0] == 'P' && head[1] == 'K') {
+        switch (DetectZipWorkbook(file)) {
+        case ZipWorkbookKind::Xlsx:
+            return OpenXlsxWorkbook(file);
+        case ZipWorkbookKind::Ods:
+            return OpenOdsWorkbook(file);
+        case ZipWorkbookKind::Unknown:
+            break;
+        }
+        throw WorksheetError("не книга: архив zip без книги Excel или OpenDocument");
+    }
+    throw WorksheetError("не книга: формат файла не распознан");
+}
+
+std::string Quoted(std::string_view cp1251) { return "«" + Cp1251ToUtf8(cp1251) + "»"; }
+} // namespace
+
+void WorkbookFile::OpenWorkbookCopy(std::string_view fileName)
+{
+    ReleaseApplication();
+    const std::filesystem::path file(Cp1251ToUtf8(fileName));
+    try {
+        m_source = OpenByContent(file);
+    } catch (const std::exception& e) {
+        throw WorksheetError("книга " + Quoted(fileName) + ": " + e.what());
+    }
+}
+
+void WorkbookFile::SelectWorksheet(std::string_view sheetName)
+{
+    if (!m_source)
+        throw WorksheetError("книга не открыта");
+    m_sheetIndex.reset();
+    m_sheet.reset();
+    const std::string wanted = FoldCase(sheetName);
+    const std::vector<SheetEntry>& sheets = m_source->Sheets();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (FoldCase(sheets[i].name) != wanted)
+            continue;
+        if (sheets[i].kind == SheetKind::Chart)
+            throw WorksheetError(
+                "лист " + Quoted(sheets[i].name) + " - диаграмма, а не рабочий лист");
+        if (sheets[i].kind != SheetKind::Worksheet)
+            throw WorksheetError("лист " + Quoted(sheets[i].name) + " - не рабочий лист");
+        m_sheetIndex = i;
+        m_sheetName = sheets[i].name;
+        return;
+    }
+    throw WorksheetError("в книге нет листа " + Quoted(sheetName));
+}
+
+const SheetStore& WorkbookFile::Sheet()
+{
+    if (m_sheet)
+        return *m_sheet;
+    if (!m_source || !m_sheetIndex)
+        throw WorksheetError("лист не выбран");
+    try {
+        m_sheet = m_source->LoadSheet(*m_sheetIndex);
+    } catch (const std::exception& e) {
+        throw WorksheetError("лист " + Quoted(m_sheetName) + ": " + e.what());
+    }
+    return *m_sheet;
+}
+
+std::string WorkbookFile::CellText(int row, int column)
+{
+    return std::string(Sheet().Text(row, column));
+}
+
+double WorkbookFile::CellColumnWidth(int row, int column)
+{
+    const SheetStore& sheet = Sheet();
+    sheet.Text(row, column); // the row is checked against the edge as well
+    return sheet.ColumnWidth(column);
+}
+
+double WorkbookFile::CellFontSize(int row, int column) { return Sheet().Font(row, column).size; }
+
+bool WorkbookFile::CellBold(int row, int column) { return Sheet().Font(row, column).bold; }
+
+void WorkbookFile::QuitApplication() { ReleaseApplication(); }
+
+void WorkbookFile::ReleaseApplication() noexcept
+{
+    m_sheet.reset();
+    m_sheetIndex.reset();
+    m_sheetName.clear();
+    m_source.reset();
+}
+
+} // namespace quillmere
