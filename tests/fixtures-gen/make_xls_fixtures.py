@@ -241,6 +241,14 @@ def main():
     patched(values, os.path.join(OUT, "corrupt-sst-index.xls"), bad_sst_index)
     patched(values, os.path.join(OUT, "corrupt-record-length.xls"), bad_length)
     patched(values, os.path.join(OUT, "corrupt-xf-index.xls"), bad_xf)
+    # The same book as .xlsx and .ods under an .xls name: the content decides the reader.
+    work = tempfile.mkdtemp(prefix="xls-fixtures-")
+    try:
+        for fmt in ("xlsx", "ods"):
+            soffice_convert(values, fmt, work)
+            shutil.copy(os.path.join(work, "values." + fmt), os.path.join(OUT, fmt + "-named.xls"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     data = open(values, "rb").read()
     open(os.path.join(OUT, "truncated.xls"), "wb").write(data[: len(data) // 3])
     with open(os.path.join(OUT, "text-named.xls"), "w", encoding="utf-8") as f:
