@@ -230,6 +230,7 @@ def make_hand_xlsx():
         whole = f.read()
     with open(os.path.join(XLSX_DIR, "truncated.xlsx"), "wb") as f:
         f.write(whole[: len(whole) // 2])
+    write_encrypted_ooxml(os.path.join(XLSX_DIR, "encrypted.xlsx"))
     with open(os.path.join(XLSX_DIR, "text.xlsx"), "w", encoding="utf-8") as f:
         f.write("Это не книга, а текст.\n")
     # A part whose deflate stream is damaged in the middle.
@@ -241,6 +242,41 @@ def make_hand_xlsx():
         for i in range(start + 10, start + min(60, info.compress_size - 2)):
             data[i] ^= 0x5A
         f.write(bytes(data))
+
+
+def write_encrypted_ooxml(path):
+    """An encrypted .xlsx as Excel saves one: an OLE2 file holding EncryptionInfo and
+    EncryptedPackage. Both streams are 4096 bytes, so the file needs no mini stream."""
+    import struct
+    end, free, fat_sect, no_stream = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF
+    streams = [("EncryptionInfo", b"\x04\x00\x04\x00\x40\x00\x00\x00" + b"\x00" * 4088),
+               ("EncryptedPackage", struct.pack("<Q", 2000) + bytes(range(256)) * 15 + b"\x00" * 248)]
+    fat = [fat_sect, end]
+    starts = []
+    for _, data in streams:
+        count = len(data) // 512
+        starts.append(len(fat))
+        fat += [len(fat) + i + 1 for i in range(count - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+
+    def entry(name, kind, left, right, child, start, size):
+        encoded = (name + "\x00").encode("utf-16-le") if name else b""
+        return (encoded.ljust(64, b"\x00") + struct.pack("<HBB", len(encoded), kind, 1)
+                + struct.pack("<III", left, right, child) + b"\x00" * 16 + b"\x00" * 4
+                + b"\x00" * 16 + struct.pack("<IQ", start, size))
+
+    directory = (entry("Root Entry", 5, no_stream, no_stream, 1, end, 0)
+                 + entry(streams[0][0], 2, no_stream, 2, no_stream, starts[0], len(streams[0][1]))
+                 + entry(streams[1][0], 2, no_stream, no_stream, no_stream, starts[1], len(streams[1][1]))
+                 + entry("", 0, no_stream, no_stream, no_stream, 0, 0))
+    header = (bytes.fromhex("D0CF11E0A1B11AE1") + b"\x00" * 16
+              + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + b"\x00" * 6
+              + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, end, 0, end, 0)
+              + struct.pack("<I", 0) + struct.pack("<I", free) * 108)
+    with open(path, "wb") as f:
+        f.write(header + struct.pack("<128I", *fat) + directory)
+        for _, data in streams:
+            f.write(data)
 
 
 # ---------------------------------------------------------------- hand-written .ods
