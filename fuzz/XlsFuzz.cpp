@@ -8,6 +8,10 @@
 #include "engine/WorksheetAccess.h"
 #include "workbook/XlsWorkbook.h"
 
+namespace {
+volatile std::size_t sink; // keeps the reads of the cells from being optimised away
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace quillmere;
@@ -20,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             try {
                 const SheetStore sheet = book->LoadSheet(i);
-                static volatile std::size_t sink; // keeps the reads from being optimised away
                 for (int row = 1; row <= 32; ++row)
                     for (int column = 1; column <= 8; ++column)
                         sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
