@@ -1,0 +1,576 @@
+#include <filesystem>
+#include <fstream>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "engine/Cp1251.h"
+#include "project/ProjectFile.h"
+#include "project/SettingsCatalogue.h"
+#include "ui/Frm_Properties.h"
+#include "ui/MemoEdit.h"
+#include "ui/QtText.h"
+
+using namespace quillmere;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Разбиение и конвертация прайс листа");
+const QString kExcellFilter = QStringLiteral("Excell files (*.xls *.xlsx *.xlsm *.ods)");
+const QString kIniFilter = QStringLiteral("Ini files (*.ini)");
+
+// A shown main window whose dialogs answer from a script.
+struct Shown {
+    Shown()
+    {
+        window.SetDialogRunner(dialogs);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T = QWidget> T* Get(const char* name)
+    {
+        T* widget = window.findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QAction* Item(const char* name)
+    {
+        if (auto* action = window.findChild<QAction*>(QString::fromLatin1(name)))
+            return action;
+        return Get<QMenu>(name)->menuAction();
+    }
+    void Trigger(const char* name) { Item(name)->trigger(); }
+    MemoEdit* Memo(const char* name) { return Get<MemoEdit>(name); }
+    QTabWidget* Pages() { return Get<QTabWidget>("PrgFileFull_PC"); }
+    // As the user does it: a click on the page's tab.
+    void ClickTab(const char* page)
+    {
+        QTabBar* bar = Pages()->tabBar();
+        const int index = Pages()->indexOf(Get(page));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    QString ActivePage() { return Pages()->currentWidget()->objectName(); }
+    QStringList VisibleTabs()
+    {
+        QStringList names;
+        for (int i = 0; i < Pages()->count(); ++i) {
+            if (Pages()->isTabVisible(i))
+                names << Pages()->widget(i)->objectName();
+        }
+        return names;
+    }
+    int OuterHeight() { return window.frameGeometry().height(); }
+    QString StatusText() { return Get<QLabel>("StatusBar_Panel")->text(); }
+
+    ScriptedDialogs dialogs;
+    TProperties_frm window;
+};
+
+void WriteFile(const QString& path, const char* bytes)
+{
+    std::ofstream(std::filesystem::path(path.toStdString()), std::ios::binary) << bytes;
+}
+
+} // namespace
+
+class Frm_PropertiesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void StartsShortCentredAndEmpty();
+    void MenuHoldsItsItemsInOrder();
+    void MenuItemsStartInTheirStates_data();
+    void MenuItemsStartInTheirStates();
+    void ControlsShowCaptionsAndHints_data();
+    void ControlsShowCaptionsAndHints();
+    void FieldsKeepTheirLengthLimits_data();
+    void FieldsKeepTheirLengthLimits();
+    void CheckBoxesShowCaptionLeftAndHintsStayAMinute();
+    void NewShowsPagesAndEnablesMenu();
+    void HeightFollowsOnlyTheUsersTabChanges();
+    void ViewCommandsHideAndShowTabs();
+    void AddressGroupsSwapAndKeepTheirText();
+    void OpenShowsTheChosenProject();
+    void OpenOfAMissingFileGivesANewProject();
+    void SaveAsksForAFileOnceAndAddsTheSuffix();
+    void WorkbookChooserAlwaysOpensOnWorkbooks();
+    void FolderChooserWritesOnlyAChosenFolder();
+    void AboutOpensOwnedByTheWindow();
+    void ExitClosesWithoutAQuestion();
+    void RunThatFailsValidationShowsOneBoxAndWritesNothing();
+};
+
+void Frm_PropertiesTest::StartsShortCentredAndEmpty()
+{
+    ModalCloser closer;
+    Shown s;
+    QCOMPARE(s.window.objectName(), QStringLiteral("Properties_frm"));
+    QCOMPARE(s.window.windowTitle(), kCaption);
+    QVERIFY(!s.window.windowIcon().isNull());
+    QCOMPARE(s.window.frameGeometry().width(), 628);
+    QCOMPARE(s.OuterHeight(), 160);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY((s.window.frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    QVERIFY(s.Get("PrgFileFull_Pnl")->isHidden());
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект : Пусто"));
+    QCOMPARE(s.Pages()->tabPosition(), QTabWidget::South);
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QVERIFY(closer.seen.empty());
+}
+
+void Frm_PropertiesTest::MenuHoldsItsItemsInOrder()
+{
+    Shown s;
+    QStringList names;
+    const std::function<void(const QList<QAction*>&, int)> walk =
+        [&](const QList<QAction*>& actions, int depth) {
+            for (QAction* action : actions) {
+                QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+                if (action->isSeparator())
+                    name += QStringLiteral("(separator)");
+                names << QString(depth, u' ') + name;
+                QVERIFY(action->shortcut().isEmpty());
+                if (action->menu())
+                    walk(action->menu()->actions(), depth + 1);
+            }
+        };
+    walk(s.Get<QMenuBar>("MMenu")->actions(), 0);
+    const QStringList expected { "MItem_File", " MItem_FileNewPrg", " MItem_FileOpen",
+        " MItem_FileSave", " MItem_FileSaveAs", " MItem_FileRun", "  MItem_FileRunFull",
+        " MItem_FileLine(separator)", " MItem_FileExit", "MMItem_View", " MItem_ViewFileFull",
+        " MItem_FilePart", "MItem_View", " MItem_ViewMain", " MItem_ViewFull", "MItem_About" };
+    QCOMPARE(names, expected);
+}
+
+void Frm_PropertiesTest::MenuItemsStartInTheirStates_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("checked");
+
+    const auto row = [](const char* item, const char* caption, bool enabled, bool checkable = false,
+                         bool checked = false) {
+        QTest::newRow(item) << QString::fromLatin1(item) << QString::fromUtf8(caption) << enabled
+                            << checkable << checked;
+    };
+    row("MItem_File", "Файл", true);
+    row("MItem_FileNewPrg", "Создать проект", true);
+    row("MItem_FileOpen", "Открыть проект", true);
+    row("MItem_FileSave", "Сохранить", false);
+    row("MItem_FileSaveAs", "Сохранить как", false);
+    row("MItem_FileRun", "Начать обрботку", false);
+    row("MItem_FileRunFull", "Полную", true); // reachable once its submenu is enabled
+    row("MItem_FileExit", "Выход", true);
+    row("MMItem_View", "Режим обработки", true);
+    row("MItem_ViewFileFull", "Файл целиком", true, true, true);
+    row("MItem_FilePart", "Фрагмент", false, true, false);
+    row("MItem_View", "Вид", false);
+    row("MItem_ViewMain", "Дополнительные параметры", true, true, true);
+    row("MItem_ViewFull", "Детальные настройки HTML", true, true, false);
+    row("MItem_About", "О программе", true);
+}
+
+void Frm_PropertiesTest::MenuItemsStartInTheirStates()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checkable);
+    QFETCH(bool, checked);
+
+    Shown s;
+    QAction* action = s.Item(item.toLatin1().constData());
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->isEnabled(), enabled);
+    QCOMPARE(action->isCheckable(), checkable);
+    QCOMPARE(action->isChecked(), checked);
+    if (item == "MItem_ViewFileFull") { // a radio item that does nothing when clicked
+        action->trigger();
+        QVERIFY(action->isChecked());
+        QVERIFY(action->actionGroup() && action->actionGroup()->isExclusive());
+    }
+}
+
+void Frm_PropertiesTest::ControlsShowCaptionsAndHints_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char* control, const char* property, const char* expected) {
+        QTest::newRow(QByteArray(control).append('.').append(property)) << QString::fromLatin1(
+            control) << QString::fromLatin1(property) << QString::fromUtf8(expected);
+    };
+    row("L_ExcellfileName", "text", "Внести имя Excell файла :  ");
+    row("L_ExcellSheetName", "text", "Имя листа Excell с данными :  ");
+    row("L_OutDir", "text", "Укажите имя папки для формируемых Html страниц :  ");
+    row("E_ExcellFileName", "toolTip", "Имя прайс - листа");
+    row("E_ExcellSheetName", "toolTip", "Имя листа Excel в прайс-листе");
+    row("GroupBox1", "title", "Параметры прайс-листа");
+    row("L_FirstRow", "text", "№ первой строки :  ");
+    row("L_InfCells", "text", "Кол-во инф. ячеек :                                  ");
+    row("L_NotCuttedRowNum", "text", "Кол-во неразбиваемых строк раздела :  ");
+    row("L_MinCharInTitle", "toolTip", "Минимальное количество символов в слове заголовка");
+    row("Label1", "text", "№ строки шапки :  ");
+    row("L_MaxHtmlRow", "text", "Макс. кол-во строк  :");
+    row("E_FirstRow", "toolTip", "Номер строки  в файле прайс-листа с которой начинать разбиение");
+    row("E_InfCells", "toolTip",
+        "Количество информативных столбцов\nесли указано -1 то программа атоматически посчитает "
+        "\nкол-во информативных столбцов");
+    row("E_HeadRowNum", "toolTip",
+        "Номер строки с заголовками столбцов\nесли номер строки = 0 значит заголовки столюцов "
+        "выводиться не будут");
+    row("GB_Checkers", "title", "Дополнительно ");
+    row("CB_Translit", "text", "Переводить имена HTML файлов в транслит ");
+    row("CB_AutoNumHtmlRow", "toolTip",
+        "Создавать или нет столбец с автоматической \nнумерацией строк таблицы в html файле");
+    row("E_TitleContent", "toolTip",
+        "Необходимо ввести фразу заголовка HTML файла, \nкоторая будет отображаться в Строке "
+        "заголовка Internet броузера.\nВ Html файл добавится запись\n<Title>Введенный "
+        "заголовок</Title>\nЕсли строка заголовка будет пуста в раздел [Title] будет записываться "
+        "\nзаголовок таблицы из сгенерированного html файла.");
+    row("E_HtmlAddressRec", "toolTip",
+        "Реквизиты должны быть оформлены в виде корректного \nпредложения Html\nНапример :\n  "
+        "<br>Телефон <b>+7 (333-3) 33 - 33 - 33</b></br>");
+    row("GB_SHtmlMetaDescription", "title",
+        "Введите дополнительное описание ( Description ). В маленьком окне справа укажите "
+        "максимальную длину описания ");
+    row("GB_AutoHtmlAddressRec", "title",
+        "Внести реквизиты  без Html кода (телефон, e-mail и пр.)");
+    row("GB_HtmlHead", "title", "Начало Заголовока Html");
+    row("GB_EHtmlTbl", "title", "Конец  таблицы Html");
+    row("E_PhoneWithoutHtml", "toolTip", "");
+    row("E_HtmlTop", "toolTip", "");
+}
+
+void Frm_PropertiesTest::ControlsShowCaptionsAndHints()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, property);
+    QFETCH(QString, expected);
+
+    Shown s;
+    QWidget* widget = s.Get(control.toLatin1().constData());
+    QCOMPARE(widget->property(property.toLatin1().constData()).toString(), expected);
+}
+
+void Frm_PropertiesTest::FieldsKeepTheirLengthLimits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("limit");
+
+    for (const char* field : { "E_FirstRow", "E_InfCol", "E_InfCells", "E_InfColNumber",
+             "E_NotCuttedRowNum", "E_MinCharInTitle", "E_HeadRowNum", "E_MaxHtmlRow" })
+        QTest::newRow(field) << QString::fromLatin1(field) << 5;
+    QTest::newRow("E_MaxDescriptionLength") << "E_MaxDescriptionLength" << 0;
+    QTest::newRow("E_ExcellSheetName") << "E_ExcellSheetName" << 255;
+}
+
+void Frm_PropertiesTest::FieldsKeepTheirLengthLimits()
+{
+    QFETCH(QString, field);
+    QFETCH(int, limit);
+    Shown s;
+    QCOMPARE(s.Memo(field.toLatin1().constData())->maxLength(), limit);
+}
+
+void Frm_PropertiesTest::CheckBoxesShowCaptionLeftAndHintsStayAMinute()
+{
+    Shown s;
+    const QList<QCheckBox*> boxes = s.window.findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 4);
+    for (QCheckBox* box : boxes)
+        QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
+    int hinted = 0;
+    for (QWidget* widget : s.window.findChildren<QWidget*>()) {
+        if (widget->toolTip().isEmpty())
+            continue;
+        ++hinted;
+        QCOMPARE(widget->toolTipDuration(), 60000);
+    }
+    QVERIFY(hinted >= 20);
+}
+
+void Frm_PropertiesTest::NewShowsPagesAndEnablesMenu()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    QVERIFY(!s.Get("PrgFileFull_Pnl")->isHidden());
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties", "TS_CommonParameters" }));
+    QCOMPARE(s.OuterHeight(), 160);
+    for (const char* item : { "MItem_FileSave", "MItem_FileSaveAs", "MItem_FileRun", "MItem_View" })
+        QVERIFY2(s.Item(item)->isEnabled(), item);
+    QCOMPARE(QApplication::focusWidget(), s.Get("E_ExcellFileName"));
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("2"));
+    QCOMPARE(s.Memo("E_Delimeter")->toPlainText(), QStringLiteral(" "));
+    QVERIFY(s.Get<QCheckBox>("CB_Translit")->isChecked());
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект : Пусто"));
+}
+
+void Frm_PropertiesTest::HeightFollowsOnlyTheUsersTabChanges()
+{
+    ModalCloser closer;
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.ClickTab("TS_CommonParameters");
+    QCOMPARE(s.OuterHeight(), 575);
+    QCOMPARE(s.window.frameGeometry().width(), 628);
+    s.ClickTab("TS_PrjProperties");
+    QCOMPARE(s.OuterHeight(), 160);
+
+    // The failed validation of a save brings its page to the front; the height stays.
+    s.ClickTab("TS_CommonParameters");
+    s.Trigger("MItem_FileSave");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QCOMPARE(s.OuterHeight(), 575);
+}
+
+void Frm_PropertiesTest::ViewCommandsHideAndShowTabs()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    const QStringList all { "TS_PrjProperties", "TS_CommonParameters", "TS_HtmlProperties",
+        "TS_HtmlTblProperties" };
+
+    // Hiding the active tab makes its neighbour active and the window short; showing it again
+    // leaves both alone.
+    s.ClickTab("TS_CommonParameters");
+    s.Trigger("MItem_ViewMain");
+    QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties" }));
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QCOMPARE(s.OuterHeight(), 160);
+    s.Trigger("MItem_ViewMain");
+    QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties", "TS_CommonParameters" }));
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QCOMPARE(s.OuterHeight(), 160);
+
+    // The HTML tabs take their places after "Доп. параметры"; the height is not touched.
+    s.ClickTab("TS_CommonParameters");
+    s.Trigger("MItem_ViewFull");
+    QVERIFY(s.Item("MItem_ViewFull")->isChecked());
+    QCOMPARE(s.VisibleTabs(), all);
+    QCOMPARE(s.OuterHeight(), 575);
+
+    // The hidden active tab gives way to the one now in its place, and the window gets short.
+    s.Trigger("MItem_ViewMain");
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_HtmlProperties"));
+    QCOMPARE(s.OuterHeight(), 160);
+    s.Trigger("MItem_ViewMain");
+
+    // The last tab hidden: the last one left becomes active; the height stays.
+    s.ClickTab("TS_HtmlTblProperties");
+    QCOMPARE(s.OuterHeight(), 575);
+    s.Trigger("MItem_ViewFull");
+    QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties", "TS_CommonParameters" }));
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_CommonParameters"));
+    QCOMPARE(s.OuterHeight(), 575);
+}
+
+void Frm_PropertiesTest::AddressGroupsSwapAndKeepTheirText()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_HtmlAddressRec")->setPlainText(QStringLiteral("<b>Тел. 1</b>"));
+    s.Memo("E_PhoneWithoutHtml")->setPlainText(QStringLiteral("123"));
+    auto* withoutHtml = s.Get<QCheckBox>("CB_WithoutHtml");
+    QVERIFY(s.Get("GB_AutoHtmlAddressRec")->isHidden());
+
+    for (bool checked : { true, false }) {
+        withoutHtml->click();
+        QCOMPARE(withoutHtml->isChecked(), checked);
+        QCOMPARE(s.Get("GB_AutoHtmlAddressRec")->isHidden(), !checked);
+        QCOMPARE(s.Get("GB_HtmlAddressRec")->isHidden(), checked);
+        QCOMPARE(s.Memo("E_HtmlAddressRec")->toPlainText(), QStringLiteral("<b>Тел. 1</b>"));
+        QCOMPARE(s.Memo("E_PhoneWithoutHtml")->toPlainText(), QStringLiteral("123"));
+        // The hidden group still feeds its setting.
+        (void)s.window.ValidateParameters();
+        QCOMPARE(s.window.Parameters().HtmlAddressRec, Utf8ToCp1251("<b>Тел. 1</b>"));
+    }
+}
+
+void Frm_PropertiesTest::OpenShowsTheChosenProject()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString file = QDir::toNativeSeparators(temp.filePath(QStringLiteral("Прайс.ini")));
+    RunParameters params;
+    SetDefaultValues(params);
+    params.FirstRow = 7;
+    WriteProjectFile(ToCp1251(file), params);
+
+    Shown s;
+    s.Trigger("MItem_FileOpen"); // cancelled: nothing changes
+    QVERIFY(s.Get("PrgFileFull_Pnl")->isHidden());
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект : Пусто"));
+    QVERIFY(!s.Item("MItem_FileSave")->isEnabled());
+
+    s.dialogs.answers.push_back(file);
+    s.Trigger("MItem_FileOpen");
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 2 });
+    QCOMPARE(s.dialogs.seen.back().nameFilter, kIniFilter);
+    QCOMPARE(s.dialogs.seen.back().acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + file);
+    QCOMPARE(s.window.ProjectFileName(), ToCp1251(file));
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("7"));
+    QVERIFY(!s.Get("PrgFileFull_Pnl")->isHidden());
+    QVERIFY(s.Item("MItem_FileRun")->isEnabled());
+    QVERIFY(closer.seen.empty());
+}
+
+void Frm_PropertiesTest::OpenOfAMissingFileGivesANewProject()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString file = QDir::toNativeSeparators(temp.filePath(QStringLiteral("missing.ini")));
+    Shown s;
+    s.dialogs.answers.push_back(file);
+    s.Trigger("MItem_FileOpen");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::IniFileNotFound)));
+    QCOMPARE(closer.seen[0].title, kCaption);
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TProperties_frm"));
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + file);
+    QCOMPARE(s.window.ProjectFileName(), std::string());
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("2"));
+    QVERIFY(!s.Get("PrgFileFull_Pnl")->isHidden());
+}
+
+void Frm_PropertiesTest::SaveAsksForAFileOnceAndAddsTheSuffix()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString workbook = temp.filePath(QStringLiteral("book.xlsx"));
+    WriteFile(workbook, "not read by a save");
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_ExcellFileName")->setPlainText(workbook);
+    s.Memo("E_OutDirName")->setPlainText(temp.path());
+
+    s.dialogs.answers.push_back(QDir::toNativeSeparators(temp.filePath(QStringLiteral("project"))));
+    s.Trigger("MItem_FileSave");
+    const QString saved = QDir::toNativeSeparators(temp.filePath(QStringLiteral("project.ini")));
+    QVERIFY(QFileInfo::exists(saved));
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 1 });
+    const ScriptedDialogs::Seen& dialog = s.dialogs.seen[0];
+    QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(dialog.nameFilter, QStringLiteral("Ini файлы (*.ini)"));
+    QCOMPARE(dialog.defaultSuffix, QStringLiteral("ini"));
+    QVERIFY(!dialog.confirmsOverwrite);
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + saved);
+
+    s.Trigger("MItem_FileSave"); // the project has its file now: no dialog
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 1 });
+    s.Trigger("MItem_FileSaveAs"); // cancelled: nothing written, and the project has no file
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 2 });
+    QCOMPARE(s.window.ProjectFileName(), std::string());
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + saved);
+    QVERIFY(closer.seen.empty());
+}
+
+void Frm_PropertiesTest::WorkbookChooserAlwaysOpensOnWorkbooks()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Trigger("MItem_FileOpen"); // leaves the shared dialog on "Ini files"
+    QCOMPARE(s.dialogs.seen.back().nameFilter, kIniFilter);
+
+    const QString book = QStringLiteral("/data/Прайс 2024.xlsx");
+    s.dialogs.answers.push_back(book);
+    s.Get<QToolButton>("BtnExcelFileOpen")->click();
+    QCOMPARE(s.dialogs.seen.back().nameFilter, kExcellFilter);
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), book);
+    QCOMPARE(s.window.Parameters().ExcellFileName, ToCp1251(book));
+
+    s.Get<QToolButton>("BtnExcelFileOpen")->click(); // cancelled
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 3 });
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), book);
+}
+
+void Frm_PropertiesTest::FolderChooserWritesOnlyAChosenFolder()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    const QString typed = QStringLiteral(" /no/such folder ");
+    s.Memo("E_OutDirName")->setPlainText(typed);
+    s.Get<QToolButton>("BtnOpenOutDir")->click(); // cancelled
+    QCOMPARE(s.Memo("E_OutDirName")->toPlainText(), typed);
+    QCOMPARE(
+        s.dialogs.seen.back().title, QStringLiteral("Укажите папку для создаваемых Html файлов"));
+    QCOMPARE(s.dialogs.seen.back().fileMode, QFileDialog::Directory);
+
+    QTemporaryDir temp;
+    s.dialogs.answers.push_back(QDir::toNativeSeparators(temp.path()));
+    s.Get<QToolButton>("BtnOpenOutDir")->click();
+    QCOMPARE(s.Memo("E_OutDirName")->toPlainText(), QDir::toNativeSeparators(temp.path()));
+    s.Get<QToolButton>("BtnOpenOutDir")->click(); // an existing folder opens selected
+    QCOMPARE(s.dialogs.seen.back().selected, QStringList { QDir(temp.path()).absolutePath() });
+}
+
+void Frm_PropertiesTest::AboutOpensOwnedByTheWindow()
+{
+    ModalCloser closer;
+    Shown s;
+    s.Trigger("MItem_About");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].className, QStringLiteral("quillmere::TAbout_Frm"));
+    QCOMPARE(closer.seen[0].title, QStringLiteral("О программе"));
+    QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TProperties_frm"));
+    QVERIFY(s.window.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size() <= 2);
+}
+
+void Frm_PropertiesTest::ExitClosesWithoutAQuestion()
+{
+    ModalCloser closer;
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_FirstRow")->setPlainText(QStringLiteral("9"));
+    s.Trigger("MItem_FileExit");
+    QVERIFY(!s.window.isVisible());
+    QVERIFY(closer.seen.empty());
+}
+
+void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_ExcellFileName")->setPlainText(temp.filePath(QStringLiteral("missing.xlsx")));
+    s.Memo("E_OutDirName")->setPlainText(temp.path());
+    s.ClickTab("TS_CommonParameters");
+
+    s.Trigger("MItem_FileRunFull");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::WorkbookNotFound)));
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Пожайлуста подождите ..."));
+    QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TWhate_Frm"));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
+    QCOMPARE(s.OuterHeight(), 575);
+    QVERIFY(s.window.isEnabled() && !QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(Frm_PropertiesTest)
+#include "Frm_PropertiesTest.moc"

@@ -1,0 +1,98 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "ui/MemoEdit.h"
+
+using namespace quillmere;
+
+class MemoEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void LimitsTypingAndPasting_data();
+    void LimitsTypingAndPasting();
+    void LeavesProgramTextWhole();
+    void AcceptsLineBreaksAndPlainTextOnly();
+};
+
+namespace {
+
+void Type(QWidget& widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, &widget, Qt::Key_unknown, c, Qt::NoModifier);
+}
+
+} // namespace
+
+void MemoEditTest::LimitsTypingAndPasting_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("typing stops at the limit") << 5 << "" << false << "123456"
+                                               << ""
+                                               << "12345";
+    QTest::newRow("a paste keeps what fits") << 5 << "12" << false << ""
+                                             << "34567"
+                                             << "12345";
+    // Typing over a selection replaces it, so a full field still takes a key.
+    QTest::newRow("typing over a selection") << 5 << "12345" << true << "-7"
+                                             << ""
+                                             << "-7";
+    QTest::newRow("Cyrillic counts one per letter") << 5 << "" << false << "абвгдеж"
+                                                    << ""
+                                                    << "абвгд";
+    QTest::newRow("no limit") << 0 << "" << false << "1234567890"
+                              << ""
+                              << "1234567890";
+}
+
+void MemoEditTest::LimitsTypingAndPasting()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, start);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+
+    MemoEdit edit;
+    edit.setMaxLength(limit);
+    edit.setPlainText(start);
+    edit.moveCursor(QTextCursor::End);
+    if (selectAll)
+        edit.selectAll();
+    Type(edit, typed);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        edit.paste();
+    }
+    QCOMPARE(edit.toPlainText(), expected);
+}
+
+void MemoEditTest::LeavesProgramTextWhole()
+{
+    MemoEdit edit;
+    edit.setMaxLength(5);
+    edit.setPlainText(QStringLiteral("-2147483648"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("-2147483648"));
+}
+
+void MemoEditTest::AcceptsLineBreaksAndPlainTextOnly()
+{
+    MemoEdit edit;
+    Type(edit, QStringLiteral("<b>a"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    Type(edit, QStringLiteral("b"));
+    QCOMPARE(edit.toPlainText(), QStringLiteral("<b>a\nb"));
+    QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+QTEST_MAIN(MemoEditTest)
+#include "MemoEditTest.moc"

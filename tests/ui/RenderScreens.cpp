@@ -1,0 +1,84 @@
+// Renders the windows to PNG files, so that their layout can be looked at without a desktop:
+// the main window on each of its four pages, its two menus, the progress window and the About
+// window. Usage: render-screens <folder>
+#include <cstdio>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "ui/Application.h"
+#include "ui/FrmAbout.h"
+#include "ui/Frm_Properties.h"
+#include "ui/Frm_Wate.h"
+
+namespace {
+
+// Stands in for the main window; the progress window is only drawn, never ticks into it.
+class NoSteps final : public quillmere::ConversionSteps {
+public:
+    quillmere::ErrorCode ValidateParameters() override { return quillmere::ErrorCode::Success; }
+    quillmere::ErrorCode RunConversion(std::string&) override
+    {
+        return quillmere::ErrorCode::Success;
+    }
+};
+
+bool Save(QWidget& widget, const QDir& folder, const QString& name)
+{
+    const QString file = folder.filePath(name + QStringLiteral(".png"));
+    const bool saved = widget.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    quillmere::SetUpApplication(application);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render-screens <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    bool ok = true;
+    quillmere::TProperties_frm window;
+    window.show();
+    QApplication::processEvents();
+    ok &= Save(window, folder, QStringLiteral("0-start"));
+
+    window.findChild<QAction*>(QStringLiteral("MItem_FileNewPrg"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("MItem_ViewFull"))->trigger();
+    auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PrgFileFull_PC"));
+    for (int index = 0; index < pages->count(); ++index) {
+        pages->setCurrentIndex(index); // as the user's tab click: the height follows
+        QApplication::processEvents();
+        ok &= Save(window, folder,
+            QStringLiteral("%1-%2").arg(index + 1).arg(pages->widget(index)->objectName()));
+    }
+
+    for (const char* name : { "MItem_File", "MMItem_View", "MItem_View" }) {
+        auto* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        ok &= Save(*menu, folder, QStringLiteral("menu-%1").arg(QString::fromLatin1(name)));
+        menu->hide();
+    }
+
+    NoSteps steps;
+    quillmere::TWhate_Frm progress(steps);
+    ok &= Save(progress, folder, QStringLiteral("progress"));
+    quillmere::TAbout_Frm about(&window);
+    ok &= Save(about, folder, QStringLiteral("about"));
+    return ok ? 0 : 1;
+}

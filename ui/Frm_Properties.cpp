@@ -1,0 +1,407 @@
+#include "ui/Frm_Properties.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "engine/RunConversion.h"
+#include "project/SettingsCatalogue.h"
+#include "project/Validation.h"
+#include "ui/Application.h"
+#include "ui/BrowseFolderDlg.h"
+#include "ui/FrmAbout.h"
+#include "ui/MemoEdit.h"
+#include "ui/QtText.h"
+#include "ui_Frm_Properties.h"
+#include "workbook/WorkbookFile.h"
+
+namespace quillmere {
+namespace {
+
+constexpr int kWindowWidth = 628;
+constexpr int kShortHeight = 160;
+constexpr int kTallHeight = 575;
+// Hints run to six lines; they stay up to a minute instead of a few seconds.
+constexpr int kHintDisplayMs = 60000;
+
+// The filters of OpenExcellFile, in the order the project commands count them from 1. Every
+// workbook kind the readers take is offered.
+const QStringList& OpenFilters()
+{
+    static const QStringList filters { QStringLiteral("Excell files (*.xls *.xlsx *.xlsm *.ods)"),
+        QStringLiteral("Ini files (*.ini)") };
+    return filters;
+}
+
+// The picture of the two chooser buttons: an open yellow folder. Qt greys it when disabled.
+QIcon FolderIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(128, 96, 0), 1));
+    painter.setBrush(QColor(224, 176, 40));
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.5, 3.5);
+    back.lineTo(7.5, 5.5);
+    back.lineTo(13.5, 5.5);
+    back.lineTo(13.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    painter.drawPath(back);
+    painter.setBrush(QColor(255, 224, 96));
+    QPainterPath front;
+    front.moveTo(1.5, 13.5);
+    front.lineTo(4.5, 7.5);
+    front.lineTo(15.5, 7.5);
+    front.lineTo(12.5, 13.5);
+    front.closeSubpath();
+    painter.drawPath(front);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TProperties_frm::TProperties_frm(QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::TProperties_frm>())
+{
+    setObjectName(QStringLiteral("Properties_frm"));
+    m_ui->setupUi(this);
+    setWindowIcon(ApplicationIcon());
+    resize(kWindowWidth, kShortHeight);
+
+    // A label with a width of its own keeps it while its caption fits; a wider desktop font
+    // wraps the caption instead of cutting it, since the window keeps its width.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QVariant given = label->property("givenWidth");
+        if (!given.isValid())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text().trimmed()) + 2;
+        if (needed <= given.toInt()) {
+            label->setFixedWidth(given.toInt());
+        } else {
+            label->setText(label->text().trimmed());
+            label->setWordWrap(true);
+            label->setMinimumWidth(given.toInt());
+        }
+    }
+    m_ui->BtnExcelFileOpen->setIcon(FolderIcon());
+    m_ui->BtnOpenOutDir->setIcon(FolderIcon());
+
+    m_statusPanel = new QLabel(m_ui->StatusBar);
+    m_statusPanel->setObjectName(QStringLiteral("StatusBar_Panel"));
+    m_ui->StatusBar->addWidget(m_statusPanel, 1);
+
+    for (const SettingEntry& entry : SettingsCatalogue()) {
+        if (entry.control.empty())
+            continue;
+        const QString name = QString::fromLatin1(
+            entry.control.data(), static_cast<qsizetype>(entry.control.size()));
+        QWidget* widget = entry.kind == SettingKind::Flag
+            ? static_cast<QWidget*>(findChild<QCheckBox*>(name))
+            : static_cast<QWidget*>(findChild<MemoEdit*>(name));
+        assert(widget && "every setting's control is laid out in the form");
+        m_settingControls.push_back({ &entry, widget });
+    }
+
+    OpenExcellFile = new QFileDialog(this);
+    OpenExcellFile->setObjectName(QStringLiteral("OpenExcellFile"));
+    OpenExcellFile->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenExcellFile->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    OpenExcellFile->setNameFilters(OpenFilters());
+
+    SaveFile = new QFileDialog(this);
+    SaveFile->setObjectName(QStringLiteral("SaveFile"));
+    SaveFile->setAcceptMode(QFileDialog::AcceptSave);
+    SaveFile->setFileMode(QFileDialog::AnyFile);
+    SaveFile->setOption(QFileDialog::DontConfirmOverwrite, true);
+    SaveFile->setNameFilters(
+        { QStringLiteral("Ini файлы (*.ini)"), QStringLiteral("Все файлы (*)") });
+
+    BrowseFolder = new TBrowseFolderDlg(this, *m_runner);
+    BrowseFolder->setObjectName(QStringLiteral("BrowseFolder"));
+
+    // Handlers in menu order, then the page control and the controls on the pages.
+    connect(
+        m_ui->MItem_FileNewPrg, &QAction::triggered, this, &TProperties_frm::MItem_FileNewPrgClick);
+    connect(m_ui->MItem_FileOpen, &QAction::triggered, this, &TProperties_frm::MItem_FileOpenClick);
+    connect(m_ui->MItem_FileSave, &QAction::triggered, this, &TProperties_frm::MItem_FileSaveClick);
+    connect(
+        m_ui->MItem_FileSaveAs, &QAction::triggered, this, &TProperties_frm::MItem_FileSaveAsClick);
+    connect(m_ui->MItem_FileRunFull, &QAction::triggered, this,
+        &TProperties_frm::MItem_FileRunFullClick);
+    connect(m_ui->MItem_FileExit, &QAction::triggered, this, &TProperties_frm::MItem_FileExitClick);
+    connect(m_ui->MItem_ViewMain, &QAction::triggered, this, &TProperties_frm::MItem_ViewMainClick);
+    connect(m_ui->MItem_ViewFull, &QAction::triggered, this, &TProperties_frm::MItem_ViewFullClick);
+    connect(m_ui->MItem_About, &QAction::triggered, this, &TProperties_frm::MItem_AboutClick);
+    connect(m_ui->PrgFileFull_PC, &QTabWidget::currentChanged, this, [this] {
+        if (!m_programPageChange)
+            PrgFileFull_PCChange();
+    });
+    connect(m_ui->CB_WithoutHtml, &QCheckBox::toggled, this, &TProperties_frm::CB_WithoutHtmlClick);
+    connect(m_ui->BtnExcelFileOpen, &QToolButton::clicked, this,
+        &TProperties_frm::BtnExcelFileOpenClick);
+    connect(m_ui->BtnOpenOutDir, &QToolButton::clicked, this, &TProperties_frm::BtnOpenOutDirClick);
+
+    m_commands.ShowStartState();
+}
+
+TProperties_frm::~TProperties_frm() = default;
+
+void TProperties_frm::SetDialogRunner(DialogRunner& runner)
+{
+    m_runner = &runner;
+    BrowseFolder->SetRunner(runner);
+}
+
+void TProperties_frm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TProperties_frm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TProperties_frm::FormShow()
+{
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (!widget->toolTip().isEmpty())
+            widget->setToolTipDuration(kHintDisplayMs);
+    }
+    SetOuterHeight(kShortHeight);
+    ShowHtmlTabs();
+    ShowCommonTab();
+    SetActivePage(m_ui->TS_PrjProperties);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(screen.x() + (screen.width() - outer.width()) / 2,
+        screen.y() + (screen.height() - outer.height()) / 2);
+}
+
+// Nothing is asked and nothing is saved: edits since the last save are gone.
+void TProperties_frm::FormClose() { }
+
+void TProperties_frm::SetOuterHeight(int height)
+{
+    const int frameWidth = frameGeometry().width() - geometry().width();
+    const int frameHeight = frameGeometry().height() - geometry().height();
+    resize(kWindowWidth - frameWidth, height - frameHeight);
+}
+
+void TProperties_frm::SetActivePage(QWidget* page)
+{
+    const bool outer = m_programPageChange;
+    m_programPageChange = true;
+    m_ui->PrgFileFull_PC->setCurrentWidget(page);
+    m_programPageChange = outer;
+}
+
+void TProperties_frm::SetTabShown(QWidget* page, bool shown)
+{
+    const bool outer = m_programPageChange;
+    m_programPageChange = true;
+    m_ui->PrgFileFull_PC->setTabVisible(m_ui->PrgFileFull_PC->indexOf(page), shown);
+    m_programPageChange = outer;
+}
+
+void TProperties_frm::ShowHtmlTabs()
+{
+    const bool shown = m_ui->MItem_ViewFull->isChecked();
+    SetTabShown(m_ui->TS_HtmlProperties, shown);
+    SetTabShown(m_ui->TS_HtmlTblProperties, shown);
+}
+
+void TProperties_frm::ShowCommonTab()
+{
+    SetTabShown(m_ui->TS_CommonParameters, m_ui->MItem_ViewMain->isChecked());
+}
+
+void TProperties_frm::PrgFileFull_PCChange()
+{
+    const bool projectPage = m_ui->PrgFileFull_PC->currentWidget() == m_ui->TS_PrjProperties;
+    SetOuterHeight(projectPage ? kShortHeight : kTallHeight);
+}
+
+void TProperties_frm::MItem_FileNewPrgClick() { m_commands.MItem_FileNewPrgClick(); }
+void TProperties_frm::MItem_FileOpenClick() { m_commands.MItem_FileOpenClick(); }
+void TProperties_frm::MItem_FileSaveClick() { m_commands.MItem_FileSaveClick(); }
+void TProperties_frm::MItem_FileSaveAsClick() { m_commands.MItem_FileSaveAsClick(); }
+
+void TProperties_frm::MItem_FileRunFullClick()
+{
+    TWhate_Frm progress(*this);
+    progress.exec();
+}
+
+void TProperties_frm::MItem_FileExitClick() { close(); }
+
+// The check mark has already flipped: the item is checkable.
+void TProperties_frm::MItem_ViewMainClick()
+{
+    ShowCommonTab();
+    if (!m_ui->MItem_ViewMain->isChecked())
+        SetOuterHeight(kShortHeight);
+}
+
+void TProperties_frm::MItem_ViewFullClick() { ShowHtmlTabs(); }
+
+void TProperties_frm::MItem_AboutClick()
+{
+    TAbout_Frm about(this);
+    about.exec();
+}
+
+// The two address groups swap; neither check box nor the fields without HTML feed a setting.
+void TProperties_frm::CB_WithoutHtmlClick()
+{
+    const bool withoutHtml = m_ui->CB_WithoutHtml->isChecked();
+    m_ui->GB_AutoHtmlAddressRec->setVisible(withoutHtml);
+    m_ui->GB_HtmlAddressRec->setVisible(!withoutHtml);
+}
+
+void TProperties_frm::BtnExcelFileOpenClick()
+{
+    const std::optional<std::string> chosen = ChooseFileToOpen(kExcellFilesFilter);
+    if (!chosen || chosen->empty())
+        return;
+    m_commands.Parameters().ExcellFileName = *chosen;
+    m_ui->E_ExcellFileName->setPlainText(ToQString(*chosen));
+}
+
+void TProperties_frm::BtnOpenOutDirClick()
+{
+    QString folder = m_ui->E_OutDirName->toPlainText();
+    if (BrowseFolder->Execute(
+            QStringLiteral("Укажите папку для создаваемых Html файлов"), {}, folder))
+        m_ui->E_OutDirName->setPlainText(folder);
+}
+
+std::optional<std::string> TProperties_frm::ChooseFileToOpen(int filterIndex)
+{
+    const QStringList& filters = OpenFilters();
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        OpenExcellFile->selectNameFilter(filters[filterIndex - 1]);
+    const std::optional<QString> chosen = m_runner->Run(*OpenExcellFile);
+    if (!chosen)
+        return std::nullopt;
+    OpenExcellFile->selectFile(*chosen); // the next use starts from it
+    return ToCp1251(*chosen);
+}
+
+std::optional<std::string> TProperties_frm::ChooseFileToSave(std::string_view defaultSuffix)
+{
+    const QString suffix = ToQString(defaultSuffix);
+    SaveFile->setDefaultSuffix(suffix);
+    SaveFile->selectNameFilter(SaveFile->nameFilters().front());
+    std::optional<QString> chosen = m_runner->Run(*SaveFile);
+    if (!chosen)
+        return std::nullopt;
+    // The dialog adds the suffix to a name typed without one; a chooser put in its place may not.
+    if (!suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty() && !chosen->endsWith(u'.'))
+        *chosen += u'.' + suffix;
+    SaveFile->selectFile(*chosen);
+    return ToCp1251(*chosen);
+}
+
+void TProperties_frm::ShowMessage(std::string_view text, std::string_view title, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
+        ToQString(title), ToQString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TProperties_frm::SetStatusText(std::string_view text)
+{
+    m_statusPanel->setText(ToQString(text));
+}
+
+bool TProperties_frm::SettingsPanelVisible() const { return !m_ui->PrgFileFull_Pnl->isHidden(); }
+
+void TProperties_frm::SetSettingsPanelVisible(bool visible)
+{
+    m_ui->PrgFileFull_Pnl->setVisible(visible);
+}
+
+void TProperties_frm::SetMenuItemEnabled(std::string_view item, bool enabled)
+{
+    const QString name = QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
+    if (auto* action = findChild<QAction*>(name))
+        action->setEnabled(enabled);
+    else if (auto* menu = findChild<QMenu*>(name))
+        menu->setEnabled(enabled); // a submenu's own item follows it
+    else
+        assert(false && "the menu has every item the commands name");
+}
+
+void TProperties_frm::ShowPage(std::string_view page)
+{
+    const QString name = QString::fromLatin1(page.data(), static_cast<qsizetype>(page.size()));
+    if (QWidget* widget = m_ui->PrgFileFull_PC->findChild<QWidget*>(name))
+        SetActivePage(widget);
+}
+
+void TProperties_frm::FocusControl(std::string_view control)
+{
+    const QString name
+        = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+    if (QWidget* widget = findChild<QWidget*>(name))
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+ControlsModel TProperties_frm::ReadControls() const
+{
+    ControlsModel controls;
+    for (const SettingControl& control : m_settingControls) {
+        if (auto* box = qobject_cast<QCheckBox*>(control.widget))
+            controls.SetChecked(control.entry->control, box->isChecked());
+        else
+            controls.SetText(control.entry->control,
+                ToCp1251(static_cast<MemoEdit*>(control.widget)->toPlainText()));
+    }
+    return controls;
+}
+
+void TProperties_frm::ShowControls(const ControlsModel& controls)
+{
+    for (const SettingControl& control : m_settingControls) {
+        if (auto* box = qobject_cast<QCheckBox*>(control.widget))
+            box->setChecked(controls.Checked(control.entry->control));
+        else
+            static_cast<MemoEdit*>(control.widget)
+                ->setPlainText(ToQString(controls.Text(control.entry->control)));
+    }
+}
+
+ErrorCode TProperties_frm::ValidateParameters() { return m_commands.ValidateParameters(); }
+
+ErrorCode TProperties_frm::RunConversion(std::string& reasonUtf8)
+{
+    WorkbookFile sheet;
+    RunObserver observer;
+    observer.failed = [&reasonUtf8](std::string_view reason) { reasonUtf8 = reason; };
+    return quillmere::RunConversion(m_commands.Parameters(), sheet, observer);
+}
+
+} // namespace quillmere

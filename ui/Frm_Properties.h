@@ -1,0 +1,106 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "project/ProjectCommands.h"
+#include "ui/DialogRunner.h"
+#include "ui/Frm_Wate.h"
+
+class QFileDialog;
+class QLabel;
+
+namespace Ui {
+class TProperties_frm;
+}
+
+namespace quillmere {
+
+struct SettingEntry;
+class TBrowseFolderDlg;
+
+// The main window: the menu, the status bar and the four pages of settings controls. It is the
+// view of the project commands and the place the progress window validates and runs through.
+class TProperties_frm final : public QMainWindow, public ProjectView, public ConversionSteps {
+    Q_OBJECT
+
+public:
+    explicit TProperties_frm(QWidget* parent = nullptr);
+    ~TProperties_frm() override;
+
+    // Puts `runner` in place of the modal file dialogs and folder chooser; it must outlive the
+    // window or be replaced first.
+    void SetDialogRunner(DialogRunner& runner);
+
+    // Full path of the current project file, Windows-1251; "" while the project has none.
+    const std::string& ProjectFileName() const { return m_commands.ProjectFileName(); }
+    const RunParameters& Parameters() const { return m_commands.Parameters(); }
+
+    std::optional<std::string> ChooseFileToOpen(int filterIndex) override;
+    std::optional<std::string> ChooseFileToSave(std::string_view defaultSuffix) override;
+    void ShowMessage(std::string_view text, std::string_view title, MessageIcon icon) override;
+    void SetStatusText(std::string_view text) override;
+    bool SettingsPanelVisible() const override;
+    void SetSettingsPanelVisible(bool visible) override;
+    void SetMenuItemEnabled(std::string_view item, bool enabled) override;
+    void ShowPage(std::string_view page) override;
+    void FocusControl(std::string_view control) override;
+    ControlsModel ReadControls() const override;
+    void ShowControls(const ControlsModel& controls) override;
+
+    ErrorCode ValidateParameters() override;
+    ErrorCode RunConversion(std::string& reasonUtf8) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct SettingControl {
+        const SettingEntry* entry;
+        QWidget* widget;
+    };
+
+    void FormShow();
+    void FormClose();
+    void PrgFileFull_PCChange();
+    void MItem_FileNewPrgClick();
+    void MItem_FileOpenClick();
+    void MItem_FileSaveClick();
+    void MItem_FileSaveAsClick();
+    void MItem_FileRunFullClick();
+    void MItem_FileExitClick();
+    void MItem_ViewMainClick();
+    void MItem_ViewFullClick();
+    void MItem_AboutClick();
+    void CB_WithoutHtmlClick();
+    void BtnExcelFileOpenClick();
+    void BtnOpenOutDirClick();
+
+    // The height of the whole window, frame, title bar and menu bar included.
+    void SetOuterHeight(int height);
+    // Page changes made by the program rather than the user leave the height alone.
+    void SetActivePage(QWidget* page);
+    void SetTabShown(QWidget* page, bool shown);
+    void ShowHtmlTabs();
+    void ShowCommonTab();
+
+    std::unique_ptr<Ui::TProperties_frm> m_ui;
+    ModalDialogRunner m_modalRunner;
+    DialogRunner* m_runner = &m_modalRunner;
+    QFileDialog* OpenExcellFile;
+    QFileDialog* SaveFile;
+    TBrowseFolderDlg* BrowseFolder;
+    QLabel* m_statusPanel;
+    std::vector<SettingControl> m_settingControls;
+    ProjectCommands m_commands { *this };
+    bool m_programPageChange = false;
+    bool m_shown = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace quillmere {
+
+// The window's edit field: plain text only, words wrapped, line breaks accepted. The length
+// limit binds what the user types or pastes, not text the program puts in.
+class MemoEdit final : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
+    Q_PROPERTY(bool oneLine READ oneLine WRITE setOneLine)
+    Q_PROPERTY(int lineHeight READ lineHeight WRITE setLineHeight)
+    Q_PROPERTY(int fieldWidth READ fieldWidth WRITE setFieldWidth)
+
+public:
+    explicit MemoEdit(QWidget* parent = nullptr);
+
+    // 0: no limit.
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int maxLength) { m_maxLength = maxLength; }
+    // A one-line field keeps the height of one line of text; otherwise it fills its place.
+    bool oneLine() const { return m_oneLine; }
+    void setOneLine(bool oneLine);
+    // The height the field would have in the old layout; grown when the font needs more.
+    int lineHeight() const { return m_lineHeight; }
+    void setLineHeight(int lineHeight);
+    // A fixed width; 0 lets the field fill its row.
+    int fieldWidth() const { return m_fieldWidth; }
+    void setFieldWidth(int fieldWidth);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    int Room() const;
+    void FitHeight();
+
+    int m_maxLength = 0;
+    bool m_oneLine = true;
+    int m_lineHeight = 20;
+    int m_fieldWidth = 0;
+};
+
+} // namespace quillmere

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+namespace quillmere {
+
+// The only two crossings between the program's Windows-1251 text and Qt's strings. A character
+// that Windows-1251 lacks becomes '?'.
+QString ToQString(std::string_view cp1251);
+std::string ToCp1251(const QString& text);
+
+} // namespace quillmere
