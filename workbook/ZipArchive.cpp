@@ -13,10 +13,10 @@ namespace quillmere {
 
 namespace {
 
-// Deflate gives at most about 1032 bytes for one; an entry that inflates well past that ratio is
-// a crafted one. Small entries are let through whatever their ratio.
-constexpr std::uint64_t kMaxRatio = 1100;
-constexpr std::uint64_t kRatioFreeBytes = std::uint64_t { 16 } << 20;
+// Deflate gives at most about 1032 bytes for one, and a real sheet's XML gives a few dozen; an
+// entry that inflates at hundreds to one is a crafted one. Small entries pass whatever their ratio.
+constexpr std::uint64_t kMaxRatio = 400;
+constexpr std::uint64_t kRatioFreeBytes = std::uint64_t { 64 } << 20;
 
 std::string ZipErrorText(int code)
 {
@@ -95,6 +95,9 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file)
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         throw WorksheetError(std::filesystem::exists(file, error) ? "не файл" : "файл не найден");
+    // libzip takes an empty file for an empty archive.
+    if (std::filesystem::file_size(file, error) == 0 && !error)
+        throw WorksheetError("не архив zip: файл пуст");
     int code = 0;
     zip* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
     if (!archive)
@@ -104,6 +107,8 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file)
 
 ZipArchive ZipArchive::FromBytes(std::string bytes)
 {
+    if (bytes.empty())
+        throw WorksheetError("не архив zip: файл пуст");
     auto owned = std::make_unique<std::string>(std::move(bytes));
     zip_error_t error;
     zip_error_init(&error);

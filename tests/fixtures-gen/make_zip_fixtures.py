@@ -225,6 +225,9 @@ def make_hand_xlsx():
     for name, xml in broken.items():
         make_xlsx(os.path.join(XLSX_DIR, name), [("Лист1", "worksheet", xml)],
                   shared=["<t>один</t>"], styles=STYLES)
+    # 200 MB of blanks in 200 KB: inflates at about a thousand to one.
+    make_xlsx(os.path.join(XLSX_DIR, "bomb.xlsx"), [("Лист1", "worksheet", worksheet(
+        " " * (200 << 20)))], styles=STYLES)
     make_xlsx(os.path.join(XLSX_DIR, "nosheetpart.xlsx"), [("Лист1", "worksheet", None)], styles=STYLES)
     with open(os.path.join(XLSX_DIR, "rules.xlsx"), "rb") as f:
         whole = f.read()

@@ -1,0 +1,188 @@
+#include "workbook/OdsWorkbook.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+std::filesystem::path OdsFile(const char* name)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    return std::filesystem::path(root ? root : "tests/data") / "ods" / name;
+}
+
+// The tables of the hand-written rules.ods.
+enum RulesSheet : std::size_t { Values, Fonts };
+
+SheetStore LoadRules(RulesSheet sheet)
+{
+    return OpenOdsWorkbook(OdsFile("rules.ods"))->LoadSheet(sheet);
+}
+
+TEST(OdsWorkbook, ListsTables)
+{
+    const auto book = OpenOdsWorkbook(OdsFile("rules.ods"));
+    ASSERT_EQ(book->Sheets().size(), 2u);
+    EXPECT_EQ(book->Sheets()[0].name, W("Значения"));
+    EXPECT_EQ(book->Sheets()[1].name, W("Шрифты"));
+    EXPECT_EQ(book->Sheets()[1].kind, SheetKind::Worksheet);
+}
+
+TEST(OdsWorkbook, GivesStoredValuesAsText)
+{
+    const SheetStore sheet = LoadRules(Values);
+    struct Case {
+        int row;
+        int column;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        { 1, 1, "Прайс" },
+        { 1, 2, "1234,5" }, // the value, not the displayed "1 234,50"
+        { 2, 1, "01.03.2024" },
+        { 2, 2, "01.03.2024 10:20:30" },
+        { 3, 1, "12:30:15" }, // a time alone
+        { 3, 2, "True" },
+        { 3, 3, "False" },
+        { 4, 1, "#DIV/0!" },        // error result of a formula
+        { 4, 2, "ab" },             // string result of a formula
+        { 4, 3, "0,15" },           // percentage
+        { 4, 4, "99,9" },           // currency
+        { 5, 1, "  пробелы  " },    // <text:s text:c="2"/> on both ends
+        { 5, 2, "а\tб\nв" },        // tab and line break
+        { 5, 3, "первый\nвторой" }, // paragraphs joined with LF
+        { 6, 1, "с заметкой" },     // the comment is not the value
+        { 6, 2, "объединено" },
+        { 6, 3, "" }, // covered by the merge: its text is hidden
+        { 6, 4, "&#8381; 100" },
+        { 7, 1, "7" },
+        { 7, 3, "7" }, // a repeated cell repeats its value
+        { 8, 2, "7" }, // ... and so does a repeated row
+        { 7, 4, "" },
+        { 9, 1, "без типа" },
+        { 9, 3, "ссылка" },
+        { 1048575, 16384, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Text(c.row, c.column), W(c.text));
+    }
+    // The trailing repeats of empty cells and rows are counted, not stored.
+    EXPECT_LT(sheet.CellCount(), 40u);
+    EXPECT_EQ(sheet.MaxRows(), 1048576);
+    EXPECT_EQ(sheet.MaxColumns(), 16384);
+}
+
+TEST(OdsWorkbook, TakesFontFromStylesAndSpans)
+{
+    const SheetStore sheet = LoadRules(Fonts);
+    struct Case {
+        int row;
+        int column;
+        CellFont font;
+    };
+    const Case cases[] = {
+        { 1, 1, { 14, true } },  // automatic style
+        { 1, 2, { 12, false } }, // the default cell style of styles.xml
+        { 1, 3, { 14, true } },  // the column's default cell style
+        { 2, 1, { 8, true } },   // 50 % of its parent's 16 pt, bold inherited
+        { 2, 2, { 16, false } }, // bold of the parent overridden
+        { 2, 3, { 12, true } },  // weight 700
+        { 3, 1, { 9, true } },   // all spans bold: size of the first
+        { 3, 2, { 12, false } }, // plain text before a bold span
+        { 3, 3, { 16, true } },  // a named style used directly
+        { 4, 2, { 14, true } },  // empty cells with a style of their own
+        { 9, 3, { 14, true } },  // the column's style below the stored rows
+        { 9, 1, { 12, false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Font(c.row, c.column), c.font);
+    }
+}
+
+TEST(OdsWorkbook, ConvertsColumnWidthsFromLengths)
+{
+    const SheetStore sheet = LoadRules(Values);
+    struct Case {
+        int column;
+        double width;
+    };
+    const Case cases[] = {
+        { 1, 11.43 },           // 0.889in = 85.3 px
+        { 2, 0 },               // collapsed
+        { 3, 13 },              // 72pt = 96 px
+        { 4, 13 }, { 5, 8.43 }, // no width of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_DOUBLE_EQ(sheet.ColumnWidth(c.column), c.width);
+    }
+}
+
+TEST(OdsWorkbook, ReadsLibreOfficeConversion)
+{
+    const SheetStore sheet = OpenOdsWorkbook(OdsFile("libreoffice.ods"))->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), W("Инструмент"));
+    EXPECT_EQ(sheet.Font(1, 1), (CellFont { 14, true }));
+    EXPECT_EQ(sheet.Text(2, 3), "01.03.2024");
+    EXPECT_EQ(sheet.Text(2, 5), "3000");
+    EXPECT_EQ(sheet.Text(3, 1), W("  пробелы  "));
+    EXPECT_EQ(sheet.Font(3, 1), (CellFont { 11, false })); // LibreOffice's default of an .xlsx
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), 0);
+    EXPECT_EQ(
+        OpenOdsWorkbook(OdsFile("libreoffice.ods"))->LoadSheet(1).Text(1, 1), W("второй лист"));
+}
+
+TEST(OdsWorkbook, DefaultsWithoutStylesPart)
+{
+    const SheetStore sheet = OpenOdsWorkbook(OdsFile("nostyles.ods"))->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), "5");
+    EXPECT_EQ(sheet.Font(1, 1), (CellFont { 10, false }));
+}
+
+TEST(OdsWorkbook, ReadsFromMemory)
+{
+    const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(ReadFileBytes(OdsFile("rules.ods"))));
+    EXPECT_EQ(book->LoadSheet(Values).Text(1, 1), W("Прайс"));
+}
+
+TEST(OdsWorkbook, FailsWithReasonOnBadInput)
+{
+    struct Case {
+        const char* file;
+        bool onOpen; // else when the first sheet is loaded
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "missing.ods", true, "файл не найден" },
+        { "../xlsx/text.xlsx", true, "не архив zip" },
+        { "../xlsx/rules.xlsx", true, "не книга .ods" },
+        { "encrypted.ods", true, "книга зашифрована" },
+        { "badxml.ods", true, "файл повреждён: content.xml" },
+        { "doctype.ods", true, "объявление типа документа" },
+        { "repeatbomb.ods", false, "слишком много повторённых ячеек" },
+        { "spacebomb.ods", false, "слишком много пробелов" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            const auto book = OpenOdsWorkbook(OdsFile(c.file));
+            ASSERT_FALSE(c.onOpen) << "opened";
+            book->LoadSheet(0);
+            ADD_FAILURE() << "loaded";
+        } catch (const WorksheetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,243 @@
+#include "workbook/XlsxWorkbook.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+std::filesystem::path XlsxFile(const char* name)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    return std::filesystem::path(root ? root : "tests/data") / "xlsx" / name;
+}
+
+// The sheets of the hand-written rules.xlsx, in its order.
+enum RulesSheet : std::size_t { Values, Fonts, Widths, Chart, Dialog, Prefixed };
+
+SheetStore LoadRules(RulesSheet sheet)
+{
+    return OpenXlsxWorkbook(XlsxFile("rules.xlsx"))->LoadSheet(sheet);
+}
+
+TEST(XlsxWorkbook, ListsSheetsWithTheirKinds)
+{
+    const auto book = OpenXlsxWorkbook(XlsxFile("rules.xlsx"));
+    struct Case {
+        const char* name;
+        SheetKind kind;
+    };
+    const Case cases[] = {
+        { "Значения", SheetKind::Worksheet }, // relative part path
+        { "Шрифты", SheetKind::Worksheet },   // absolute part path
+        { "Ширина", SheetKind::Worksheet },
+        { "Диаграмма", SheetKind::Chart },
+        { "Диалог", SheetKind::Other },
+        { "С префиксом", SheetKind::Worksheet },
+    };
+    ASSERT_EQ(book->Sheets().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(book->Sheets()[i].name, W(cases[i].name));
+        EXPECT_EQ(book->Sheets()[i].kind, cases[i].kind);
+    }
+}
+
+TEST(XlsxWorkbook, GivesStoredValuesAsText)
+{
+    const SheetStore sheet = LoadRules(Values);
+    struct Case {
+        int row;
+        int column;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        { 1, 2, "Прайс" },               // shared string
+        { 2, 2, "  с пробелами  " },     // inline string, blanks kept
+        { 3, 2, "Жирный" },              // rich runs joined
+        { 4, 2, "Прайсx" },              // cached string result of a formula
+        { 5, 2, "1234,5" },              // number
+        { 6, 2, "01.03.2024" },          // built-in date format
+        { 7, 2, "01.03.2024 12:00:00" }, // custom date-time format code
+        { 8, 2, "01.03.2024 10:20:30" }, // ISO date cell
+        { 9, 2, "True" }, { 10, 2, "False" }, { 11, 2, "#N/A" }, // error value
+        { 12, 2, "#DIV/0!" },                                    // cached error of a formula
+        { 13, 2, "6" },                                          // cached number of a formula
+        { 14, 2, "" },                                           // formula without a cached value
+        { 15, 2, "&#8381; 100" },                                // no rouble sign in Windows-1251
+        { 16, 2, "a\rb_x0041_" },                        // escaped control character and underscore
+        { 17, 2, "Текст" },                              // phonetic guide left out
+        { 18, 2, "строка1\nстрока2" }, { 19, 2, "0,3" }, // 15 significant digits
+        { 20, 1, "без адреса 1" },                       // cells without r follow one another
+        { 20, 2, "без адреса 2" }, { 21, 1, "богатый" }, // row without r follows row 20
+        { 22, 2, "2,5" },                                // a format with a quoted "d" is no date
+        { 23, 2, "" }, { 24, 2, "" },                    // not stored
+        { 1048576, 16384, "-1,5E-5" },                   // the sheet's last cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Text(c.row, c.column), W(c.text));
+    }
+    EXPECT_EQ(sheet.MaxRows(), 1048576);
+    EXPECT_EQ(sheet.MaxColumns(), 16384);
+}
+
+TEST(XlsxWorkbook, TakesFontFromCellRowColumnOrDefault)
+{
+    const SheetStore sheet = LoadRules(Fonts);
+    struct Case {
+        int row;
+        int column;
+        CellFont font;
+    };
+    const Case cases[] = {
+        { 1, 1, { 14, true } },   // <b/>
+        { 2, 1, { 12, false } },  // <b val="0"/>
+        { 3, 1, { 11, false } },  // <b val="false"/>, no <sz>: 11 pt
+        { 4, 1, { 10, true } },   // <b val="true"/>
+        { 5, 1, { 11, true } },   // <b val="1"/>, no <sz>
+        { 6, 1, { 10, true } },   // empty cell of a formatted row
+        { 6, 2, { 10, false } },  // a cell's own default format beats its row's
+        { 6, 3, { 10, true } },   // the row's format beats the column's
+        { 1, 3, { 14, true } },   // column format
+        { 30, 5, { 10, false } }, // default format
+        { 7, 1, { 16, true } },   // rich text, all runs bold: size of the first
+        { 8, 1, { 13, false } },  // rich text, one run not bold
+        { 9, 1, { 14, true } },   // a run without properties takes the cell's bold 14 pt
+        { 10, 1, { 10, false } }, // ... and here the cell's plain 10 pt
+        { 11, 1, { 15, false } }, // run <b val="0"/> in a bold cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Font(c.row, c.column), c.font);
+    }
+}
+
+TEST(XlsxWorkbook, ConvertsColumnWidths)
+{
+    const SheetStore widths = LoadRules(Widths);
+    struct Case {
+        int column;
+        double width;
+    };
+    const Case cases[] = {
+        { 1, 8.43 }, { 2, 30 }, { 3, 0 }, // hidden="1"
+        { 4, 0 },                         // hidden="true"
+        { 5, 12 }, { 7, 12 },             // one <col> for three columns
+        { 8, 19.29 },                     // no width: defaultColWidth 20
+        { 9, 39.29 }, { 16384, 39.29 },   // a range past the edge is cut at it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_DOUBLE_EQ(widths.ColumnWidth(c.column), c.width);
+    }
+    EXPECT_DOUBLE_EQ(LoadRules(Values).ColumnWidth(1), 10.71); // baseColWidth 10
+    EXPECT_DOUBLE_EQ(LoadRules(Fonts).ColumnWidth(1), 8.43);   // no default set
+}
+
+TEST(XlsxWorkbook, ReadsPrefixedElements)
+{
+    const SheetStore sheet = LoadRules(Prefixed);
+    EXPECT_EQ(sheet.Text(1, 1), W("с префиксом"));
+    EXPECT_EQ(sheet.Text(1, 2), "7");
+    EXPECT_EQ(sheet.Font(1, 2), (CellFont { 14, true }));
+}
+
+TEST(XlsxWorkbook, CountsDatesFrom1904WhenTheWorkbookSaysSo)
+{
+    const SheetStore sheet = OpenXlsxWorkbook(XlsxFile("date1904.xlsx"))->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), "01.01.1904");
+    EXPECT_EQ(sheet.Text(1, 2), "01.03.2024");
+}
+
+TEST(XlsxWorkbook, ReadsWorkbooksOfOtherWriters)
+{
+    struct Case {
+        const char* file;
+        int row;
+        int column;
+        const char* text;
+        CellFont font;
+    };
+    const Case cases[] = {
+        // openpyxl: inline strings, absolute part paths, fonts without <sz>
+        { "openpyxl.xlsx", 1, 1, "Инструмент", { 14, true } },
+        { "openpyxl.xlsx", 2, 3, "01.03.2024", { 11, false } },
+        { "openpyxl.xlsx", 4, 1, "Объединено", { 12, true } },
+        // LibreOffice: shared strings, <b val="true"/>, cached formula results
+        { "libreoffice.xlsx", 1, 1, "Инструмент", { 14, true } },
+        { "libreoffice.xlsx", 2, 1, "Дрель", { 10, false } },
+        { "libreoffice.xlsx", 2, 5, "3000", { 11, false } },
+        { "libreoffice.xlsx", 3, 1, "  пробелы  ", { 11, false } },
+        { "libreoffice.xlsx", 4, 2, "", { 12, true } }, // inside the merged area
+        { "libreoffice-rich.xlsx", 1, 1, "весь жирный", { 9, true } },
+        { "libreoffice-rich.xlsx", 1, 2, "не весь жирный", { 12, false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.file) + " " + std::to_string(c.row) + "," + std::to_string(c.column));
+        const SheetStore sheet = OpenXlsxWorkbook(XlsxFile(c.file))->LoadSheet(0);
+        EXPECT_EQ(sheet.Text(c.row, c.column), W(c.text));
+        EXPECT_EQ(sheet.Font(c.row, c.column), c.font);
+    }
+    const SheetStore libreOffice = OpenXlsxWorkbook(XlsxFile("libreoffice.xlsx"))->LoadSheet(0);
+    EXPECT_DOUBLE_EQ(libreOffice.ColumnWidth(1), 30);
+    EXPECT_DOUBLE_EQ(libreOffice.ColumnWidth(2), 0); // hidden="true"
+}
+
+TEST(XlsxWorkbook, ReadsFromMemory)
+{
+    const auto book
+        = OpenXlsxWorkbook(ZipArchive::FromBytes(ReadFileBytes(XlsxFile("rules.xlsx"))));
+    EXPECT_EQ(book->LoadSheet(Values).Text(1, 2), W("Прайс"));
+}
+
+TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
+{
+    struct Case {
+        const char* file;
+        bool onOpen; // else when the first sheet is loaded
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "missing.xlsx", true, "файл не найден" },
+        { "text.xlsx", true, "не архив zip" },
+        { "truncated.xlsx", true, "файл повреждён" },
+        { "encrypted.xlsx", true, "не архив zip" }, // WorkbookFile sends it to the OLE2 reader
+        { "../ods/rules.ods", true, "не книга .xlsx" },
+        { "badxml.xlsx", false, "файл повреждён: xl/worksheets/sheet1.xml" },
+        { "doctype.xlsx", false, "объявление типа документа" },
+        { "badstring.xlsx", false, "строку 5" },
+        { "badstyle.xlsx", false, "формат ячейки 99" },
+        { "badaddress.xlsx", false, "XFE1" },
+        { "badzipdata.xlsx", false, "xl/sharedStrings.xml не читается" },
+        { "nosheetpart.xlsx", false, "нет данных листа" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            const auto book = OpenXlsxWorkbook(XlsxFile(c.file));
+            ASSERT_FALSE(c.onOpen) << "opened";
+            book->LoadSheet(0);
+            ADD_FAILURE() << "loaded";
+        } catch (const WorksheetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(XlsxWorkbook, RefusesToLoadChartSheet)
+{
+    const auto book = OpenXlsxWorkbook(XlsxFile("rules.xlsx"));
+    EXPECT_THROW(book->LoadSheet(Chart), WorksheetError);
+    EXPECT_THROW(book->LoadSheet(99), WorksheetError);
+}
+
+} // namespace
+} // namespace quillmere
