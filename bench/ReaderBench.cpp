@@ -343,16 +343,18 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         return;
     }
     const double ratio = inflate > 0 ? total / inflate : 0;
-    // The goals: at most 3 times the inflate time; for .xlsx also no more memory than the
-    // uncompressed parts take. BIFF has nothing to inflate, so it has no goal here.
+    // The goals: at most 3 times the inflate time; for the big .xlsx (parts over 100 MB, where
+    // the program's own few MB no longer count) also no more memory than its parts take. BIFF
+    // has nothing to inflate, so it has no goal here.
     std::string goal = "-";
     if (format != Format::Xls && inflate > 0) {
         const bool fast = ratio <= 3.0;
-        const bool lean = format != Format::Xlsx || peak <= partsMb;
-        goal = fast && lean  ? "met"
-            : !fast && !lean ? "MISSED time+mem"
-            : !fast          ? "MISSED time"
-                             : "MISSED mem";
+        const bool lean = format != Format::Xlsx || partsMb < 100 || peak <= partsMb;
+        goal = fast && lean ? "met" : "MISSED";
+        if (!fast)
+            goal += " time";
+        if (!lean)
+            goal += " memory";
     }
     std::printf("%-22s %8.1f %9.2f %9.2f %8.2f %8.2f %7.1f %8.1f %8.1f %7.0f %7.0f  %s\n",
         name.c_str(), partsMb, inflate, total, load, total - load, ratio, rssLoad, peak,
