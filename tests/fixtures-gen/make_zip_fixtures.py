@@ -453,12 +453,35 @@ def make_converted():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def make_fuzz_seeds():
+    """Seeds of the fuzz targets in their part mode: the XML of the parts joined by NUL bytes."""
+    for folder, sources in ((XLSX_DIR, ["rules.xlsx", "libreoffice.xlsx", "openpyxl.xlsx"]),
+                            (ODS_DIR, ["rules.ods", "libreoffice.ods"])):
+        seeds = os.path.join(folder, "fuzz")
+        os.makedirs(seeds, exist_ok=True)
+        for source in sources:
+            with zipfile.ZipFile(os.path.join(folder, source)) as z:
+                names = z.namelist()
+                read = lambda n: z.read(n) if n in names else b""
+                if source.endswith(".ods"):
+                    # Only the start of a LibreOffice content.xml: its trailing repeats are long.
+                    pieces = [[read("content.xml")[:60000], read("styles.xml")[:30000]]]
+                else:
+                    sst = read("xl/sharedStrings.xml")
+                    styles = read("xl/styles.xml")
+                    pieces = [[read(n), sst, styles] for n in names if n.startswith("xl/worksheets/")]
+            for i, parts in enumerate(pieces):
+                with open(os.path.join(seeds, f"{source}.{i}.seed"), "wb") as f:
+                    f.write(b"\0".join(parts))
+
+
 def main():
     os.makedirs(XLSX_DIR, exist_ok=True)
     os.makedirs(ODS_DIR, exist_ok=True)
     make_hand_xlsx()
     make_hand_ods()
     make_converted()
+    make_fuzz_seeds()
 
 
 if __name__ == "__main__":

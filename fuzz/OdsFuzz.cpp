@@ -1,0 +1,45 @@
+// Feeds the .ods reader either a whole file (an input that starts like a zip) or the XML of two
+// parts, separated by a NUL byte: content.xml and styles.xml, packed into a document whose other
+// parts are fixed. Every table is loaded and its cells read. A WorksheetError is the expected
+// answer to bad input; anything else escaping, or a sanitizer report, is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/WorksheetAccess.h"
+#include "fuzz/StoredZip.h"
+#include "workbook/OdsWorkbook.h"
+
+namespace {
+
+volatile std::size_t sink; // keeps the reads of the cells from being optimised away
+
+std::string Package(const std::string& input)
+{
+    const auto parts = quillmere::fuzz::SplitAtNul(input, 2);
+    return quillmere::fuzz::StoredZip(
+        { { "mimetype", "application/vnd.oasis.opendocument.spreadsheet" },
+            { "content.xml", parts[0] }, { "styles.xml", parts[1] } });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace quillmere;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        const bool zip = bytes.compare(0, 2, "PK") == 0;
+        const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(zip ? bytes : Package(bytes)));
+        for (std::size_t i = 0; i < book->Sheets().size() && i < 4; ++i) {
+            try {
+                const SheetStore sheet = book->LoadSheet(i);
+                for (int row = 1; row <= 32; ++row)
+                    for (int column = 1; column <= 8; ++column)
+                        sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
+                sink = static_cast<std::size_t>(sheet.ColumnWidth(16384));
+            } catch (const WorksheetError&) { }
+        }
+    } catch (const WorksheetError&) { }
+    return 0;
+}
