@@ -942,11 +942,13 @@ void InitGsf()
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // libgsf describes damaged containers on stderr; the error we throw says it once.
+        // libgsf describes damaged containers as warnings on stderr, some in GLib's default
+        // domain, which nothing else of ours uses; the error we throw says it once.
         const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
-        g_log_set_handler(
-            "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
-        g_log_set_handler("libgsf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
+        const auto levels = static_cast<GLogLevelFlags>(
+            G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        for (const char* domain : { static_cast<const char*>(nullptr), "libgsf", "libgsf:msole" })
+            g_log_set_handler(domain, levels, quiet, nullptr);
     });
 }
 
@@ -969,25 +971,27 @@ std::string ReadWorkbookStream(GsfInput* input)
             throw WorksheetError("не книга Excel");
         Corrupt("контейнер OLE2 не читается (" + reason + ")");
     }
-    InputPtr stream(nullptr, g_object_unref);
-    bool encryptedPackage = false;
-    for (const char* name : { "Workbook", "Book" }) {
+    // Stream names in the container match without regard to case.
+    const auto childIndex = [&](const char* wanted) {
         const int count = gsf_infile_num_children(ole.get());
-        for (int i = 0; i < count && !stream; ++i) {
-            const char* child = gsf_infile_name_by_index(ole.get(), i);
-            if (child && g_ascii_strcasecmp(child, name) == 0)
-                stream.reset(gsf_infile_child_by_index(ole.get(), i));
-            if (child && g_ascii_strcasecmp(child, "EncryptedPackage") == 0)
-                encryptedPackage = true;
+        for (int i = 0; i < count; ++i) {
+            const char* name = gsf_infile_name_by_index(ole.get(), i);
+            if (name && g_ascii_strcasecmp(name, wanted) == 0)
+                return i;
         }
-        if (stream)
-            break;
-    }
-    if (!stream) {
-        if (encryptedPackage)
+        return -1;
+    };
+    int index = childIndex("Workbook");
+    if (index < 0)
+        index = childIndex("Book");
+    if (index < 0) {
+        if (childIndex("EncryptedPackage") >= 0) // an .xlsx saved with a password
             throw WorksheetError("книга зашифрована (защищена паролем)");
         throw WorksheetError("не книга Excel: в контейнере OLE2 нет потока Workbook");
     }
+    InputPtr stream(gsf_infile_child_by_index(ole.get(), index), g_object_unref);
+    if (!stream)
+        Corrupt("поток Workbook не читается");
     const gsf_off_t size = gsf_input_size(stream.get());
     if (size < 0)
         Corrupt("поток Workbook не читается");
