@@ -942,13 +942,16 @@ void InitGsf()
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // libgsf describes damaged containers as warnings on stderr, some in GLib's default
-        // domain, which nothing else of ours uses; the error we throw says it once.
+        // libgsf describes damaged containers on stderr, as warnings (some in GLib's default
+        // domain, which nothing else of ours uses) and as failed checks of its own; the error
+        // we throw says it once.
         const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
-        const auto levels = static_cast<GLogLevelFlags>(
+        const auto warnings = static_cast<GLogLevelFlags>(
             G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-        for (const char* domain : { static_cast<const char*>(nullptr), "libgsf", "libgsf:msole" })
-            g_log_set_handler(domain, levels, quiet, nullptr);
+        g_log_set_handler(nullptr, warnings, quiet, nullptr);
+        for (const char* domain : { "libgsf", "libgsf:msole" })
+            g_log_set_handler(domain, static_cast<GLogLevelFlags>(warnings | G_LOG_LEVEL_CRITICAL),
+                quiet, nullptr);
     });
 }
 
