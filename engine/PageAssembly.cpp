@@ -38,7 +38,7 @@ std::string SectionLine(const RunParameters& params, std::string_view title)
 void BuildDataRowLine(std::string& line, const RunParameters& params, WorksheetAccess& sheet,
     int row, std::int64_t number, KeyWordList& KeyWords)
 {
-    line = params.HtmlSTblRec;
+    line += params.HtmlSTblRec;
     if (params.AutoNumHtmlRow) {
         line += params.HtmlSTblCol;
         AppendNumber(line, number);

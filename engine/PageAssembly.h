@@ -19,7 +19,7 @@ std::string TitleLine(const RunParameters& params, std::string_view PageTitle);
 // cell under the number column itself.
 std::string SectionLine(const RunParameters& params, std::string_view title);
 
-// Builds into `line` the data row line of `row` with the given number: one cell per informative
+// Appends to `line` the data row line of `row` with the given number: one cell per informative
 // column, its text as the sheet gives it, or " &nbsp; " when it is blank; each non-blank text
 // also goes to the keywords, left to right.
 void BuildDataRowLine(std::string& line, const RunParameters& params, WorksheetAccess& sheet,

@@ -25,14 +25,40 @@ std::string Describe(const std::filesystem::path& path, std::string_view what, i
     return message;
 }
 
-// Random enough that two runs, or a user's own file, never meet the same name twice in a row.
-std::string TemporaryLeaf()
+// Random, so that neither another run nor a user's own file meets the name twice in a row.
+std::filesystem::path TemporaryName(const std::filesystem::path& folder)
 {
     static std::mt19937_64 generator { std::random_device {}() };
     char name[40];
     std::snprintf(
         name, sizeof name, ".quillmere-%016llx.tmp", static_cast<unsigned long long>(generator()));
-    return name;
+    return folder / name;
+}
+
+// Creates a file of a new random name in the folder; -1 with errno set on failure.
+int CreateNamed(const std::filesystem::path& folder, std::filesystem::path& name)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = TemporaryName(folder);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Links a nameless file in under a new random name; false with errno set on failure.
+bool LinkNamed(int fd, const std::filesystem::path& folder, std::filesystem::path& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = TemporaryName(folder);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -40,22 +66,20 @@ std::string TemporaryLeaf()
 PageFile::PageFile(std::filesystem::path finalPath)
     : m_finalPath(std::move(finalPath))
 {
-    const std::string finalUtf8 = m_finalPath.string();
-    if (finalUtf8.find('\0') != std::string::npos)
+    if (m_finalPath.native().find('\0') != std::string::npos)
         throw PageWriteError("a page file name may not hold a zero byte");
-    if (m_finalPath.filename().string().size() > NAME_MAX)
+    if (m_finalPath.filename().native().size() > NAME_MAX)
         throw PageWriteError(Describe(m_finalPath, "cannot create page file", ENAMETOOLONG));
-    const std::filesystem::path folder = m_finalPath.parent_path();
-    int error = 0;
-    for (int attempt = 0; attempt < kNameAttempts && m_fd < 0; ++attempt) {
-        m_tempPath = folder / TemporaryLeaf();
-        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        error = errno;
-        if (m_fd < 0 && error != EEXIST)
-            break;
-    }
+    m_folder = m_finalPath.parent_path();
+    // A nameless file vanishes by itself however the program ends; it needs /proc to get a name.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        m_fd = ::open(m_folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (m_fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EACCES))
+        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
+    if (m_fd < 0 && CreateNamed(m_folder, m_tempPath) >= 0)
+        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CLOEXEC);
     if (m_fd < 0)
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", error));
+        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
     m_buffer.reserve(kBufferSize);
 }
 
@@ -63,42 +87,65 @@ PageFile::~PageFile() { Discard(); }
 
 void PageFile::Write(std::string_view bytes)
 {
-    if (m_buffer.size() + bytes.size() > kBufferSize) {
-        Flush();
-        if (bytes.size() >= kBufferSize) {
-            m_buffer = bytes;
-            Flush();
-            return;
-        }
+    if (m_buffer.size() + bytes.size() <= kBufferSize) {
+        m_buffer += bytes;
+        return;
     }
-    m_buffer += bytes;
+    Flush();
+    if (bytes.size() >= kBufferSize)
+        WriteAll(bytes);
+    else
+        m_buffer += bytes;
 }
 
 void PageFile::Flush()
 {
-    std::size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    WriteAll(m_buffer);
+    m_buffer.clear();
+}
+
+void PageFile::WriteAll(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             throw PageWriteError(Describe(m_finalPath, "cannot write page file", errno));
         }
-        done += static_cast<std::size_t>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    m_buffer.clear();
 }
 
 void PageFile::Commit()
 {
     Flush();
+    if (m_tempPath.empty()) {
+        // Linked straight in when the name is free; a page of an earlier run is replaced in one
+        // step through a temporary name.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_finalPath.c_str(), AT_SYMLINK_FOLLOW)
+            == 0) {
+            Close();
+            return;
+        }
+        if (errno != EEXIST || !LinkNamed(m_fd, m_folder, m_tempPath)) {
+            m_tempPath.clear();
+            throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
+        }
+    }
+    Close();
+    if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
+        throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
+    m_tempPath.clear();
+}
+
+void PageFile::Close()
+{
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
         throw PageWriteError(Describe(m_finalPath, "cannot write page file", errno));
-    if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
-        throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
-    m_tempPath.clear();
 }
 
 void PageFile::Discard() noexcept

@@ -13,9 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One page file being written. The bytes go to a temporary file in the page's folder, which
-// Commit renames over the final path; a page that is never committed leaves nothing behind, and
-// a file of that name from an earlier run stays as it was. The folder is never created.
+// One page file being written. The bytes go to a nameless (or temporarily named) file in the
+// page's folder, which Commit puts in place under the final name in one step; a page that is
+// never committed leaves nothing behind, and a file of that name from an earlier run stays as it
+// was. The folder is never created.
 class PageFile final {
 public:
     // Throws PageWriteError when the temporary file cannot be created (a missing folder, a name
@@ -33,10 +34,14 @@ public:
 
 private:
     void Flush();
+    void WriteAll(std::string_view bytes);
+    void Close();
     void Discard() noexcept;
 
     std::filesystem::path m_finalPath;
-    std::filesystem::path m_tempPath;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_tempPath; // empty while the file has no name
+
     int m_fd = -1;
     std::string m_buffer;
 };

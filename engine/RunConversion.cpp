@@ -209,8 +209,8 @@ private:
 
     void AppendDataRow()
     {
-        BuildDataRowLine(m_line, m_params, m_sheet, CurrentRow, PageRows - 2, KeyWords);
-        PageLines.Append(m_line);
+        BuildDataRowLine(
+            PageLines.AppendInPlace(), m_params, m_sheet, CurrentRow, PageRows - 2, KeyWords);
         ++PageRows;
         NextRow();
     }
@@ -242,7 +242,6 @@ private:
     std::unordered_set<std::string> m_pathsWritten;
     std::string m_sectionBase;
     bool m_haveSectionBase = false;
-    std::string m_line;
     std::int64_t m_rowsWalked = 0;
 
     int CurrentRow = 0;

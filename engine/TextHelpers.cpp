@@ -1,6 +1,9 @@
 #include "engine/TextHelpers.h"
 
-#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 
 #include "engine/Cp1251.h"
 #include "engine/Tools.h"
@@ -9,6 +12,20 @@ namespace quillmere {
 namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+bool IsQuoteOrSlash(char c) { return c == '"' || c == '/'; }
+
+// FoldCase as a table, since every character of every collected word passes through it.
+struct FoldTable {
+    FoldTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            lower[static_cast<std::size_t>(i)] = FoldCase(static_cast<char>(i));
+    }
+    char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
+    std::array<char, 256> lower {};
+};
+const FoldTable kFold;
 
 } // namespace
 
@@ -28,22 +45,92 @@ char KeyWordSeparator(const RunParameters& params)
     return params.Delimeter.empty() ? ' ' : params.Delimeter.front();
 }
 
-void KeyWordList::Clear()
-{
-    m_entries.clear();
-    m_folded.clear();
+namespace {
+constexpr std::size_t kFirstSlots = 64;
 }
 
-void KeyWordList::AddDistinct(std::string_view entry)
+void KeyWordList::Clear()
 {
-    m_scratch.resize(entry.size());
-    std::transform(
-        entry.begin(), entry.end(), m_scratch.begin(), [](char c) { return FoldCase(c); });
-    if (m_folded.find(std::string_view(m_scratch)) != m_folded.end())
-        return;
-    m_folded.insert(m_scratch);
-    m_entries.emplace_back(entry);
+    m_text.clear();
+    m_folded.clear();
+    m_ends.clear();
+    // A giant page must not make every later page pay for clearing its table.
+    if (m_slots.size() > kFirstSlots)
+        m_slots = std::vector<Slot>(kFirstSlots);
+    else
+        m_slots.assign(kFirstSlots, Slot {});
 }
+
+std::string_view KeyWordList::Entry(std::size_t index) const
+{
+    const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+    return std::string_view(m_text).substr(begin, m_ends[index] - begin);
+}
+
+std::vector<std::string> KeyWordList::Entries() const
+{
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < Count(); ++i)
+        entries.emplace_back(Entry(i));
+    return entries;
+}
+
+void KeyWordList::Grow()
+{
+    std::vector<Slot> slots(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    std::string_view folded = m_folded;
+    for (std::size_t i = 0; i < m_ends.size(); ++i) {
+        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        const std::size_t hash
+            = std::hash<std::string_view> {}(folded.substr(begin, m_ends[i] - begin));
+        std::size_t at = hash & mask;
+        while (slots[at].entry != 0)
+            at = (at + 1) & mask;
+        slots[at]
+            = Slot { static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(i + 1) };
+    }
+    m_slots = std::move(slots);
+}
+
+template <bool strip> void KeyWordList::Add(std::string_view entry)
+{
+    m_scratchFolded.clear();
+    if (strip)
+        m_scratch.clear();
+    for (const char c : entry) {
+        if (strip && IsQuoteOrSlash(c))
+            continue;
+        m_scratchFolded += kFold(c);
+        if (strip)
+            m_scratch += c;
+    }
+    const std::string_view key = m_scratchFolded;
+    if ((m_ends.size() + 1) * 2 > m_slots.size())
+        Grow();
+    const std::size_t hash = std::hash<std::string_view> {}(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
+        if (m_slots[at].tag != tag)
+            continue;
+        const std::size_t index = m_slots[at].entry - 1;
+        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        if (std::string_view(m_folded).substr(begin, m_ends[index] - begin) == key)
+            return;
+    }
+    if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+        throw std::length_error("too many keywords on one page");
+    m_text += strip ? std::string_view(m_scratch) : entry;
+    m_folded += key;
+    m_ends.push_back(m_text.size());
+    m_slots[at] = Slot { tag, static_cast<std::uint32_t>(m_ends.size()) };
+}
+
+void KeyWordList::AddDistinct(std::string_view entry) { Add<false>(entry); }
+
+void KeyWordList::AddDistinctWithoutQuotesAndSlashes(std::string_view entry) { Add<true>(entry); }
 
 void PageLineList::Clear()
 {
@@ -90,11 +177,7 @@ void AddTextKeyWords(KeyWordList& KeyWords, std::string_view text)
         return;
     std::string_view rest = text;
     for (std::size_t end = rest.find(' '); end != std::string_view::npos; end = rest.find(' ')) {
-        const std::string_view word = rest.substr(0, end + 1);
-        if (word.find_first_of("\"/") == std::string_view::npos)
-            KeyWords.AddDistinct(word);
-        else
-            KeyWords.AddDistinct(StripQuotesAndSlashes(word));
+        KeyWords.AddDistinctWithoutQuotesAndSlashes(rest.substr(0, end + 1));
         rest.remove_prefix(end + 1);
     }
 }
@@ -104,9 +187,9 @@ std::string MakeDescription(const RunParameters& params, const KeyWordList& KeyW
     std::string description = params.AdditionalDescription;
     const char separator = KeyWordSeparator(params);
     // The limit is tested after each addition, so the result may pass it by one keyword.
-    for (const std::string& entry : KeyWords.Entries()) {
+    for (std::size_t i = 0; i < KeyWords.Count(); ++i) {
         description += separator;
-        description += entry;
+        description += KeyWords.Entry(i);
         if (description.size() > static_cast<std::size_t>(std::max(params.MaxDescriptionLength, 0)))
             break;
     }
@@ -117,11 +200,10 @@ std::string JoinKeyWords(const RunParameters& params, const KeyWordList& KeyWord
 {
     const char separator = KeyWordSeparator(params);
     std::string joined;
-    const std::vector<std::string>& entries = KeyWords.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < KeyWords.Count(); ++i) {
         if (i > 0)
             joined += separator;
-        joined += entries[i];
+        joined += KeyWords.Entry(i);
     }
     return joined;
 }
@@ -133,7 +215,7 @@ std::string StripQuotesAndSlashes(std::string_view text)
     std::string result;
     result.reserve(text.size());
     for (const char c : text) {
-        if (c != '"' && c != '/')
+        if (!IsQuoteOrSlash(c))
             result += c;
     }
     return result;

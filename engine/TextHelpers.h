@@ -2,10 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/RunParameters.h"
@@ -20,26 +18,36 @@ std::string_view Trim(std::string_view text);
 char KeyWordSeparator(const RunParameters& params);
 
 // The keywords of the page being built: distinct entries in the order found, where "distinct"
-// ignores letter case (Latin and Cyrillic). The presence test is a hash lookup, so a page of a
-// million rows stays linear.
+// ignores letter case (Latin and Cyrillic). The entries and their case-folded keys are kept end to
+// end, and the presence test is an open-addressing hash lookup, so a page of a million rows stays
+// linear and costs no allocation per word.
 class KeyWordList {
 public:
     void Clear();
     // Appends the entry unless one equal to it regardless of case is present.
     void AddDistinct(std::string_view entry);
-    const std::vector<std::string>& Entries() const { return m_entries; }
+    // The same for the entry less its double quotes and forward slashes, in one pass.
+    void AddDistinctWithoutQuotesAndSlashes(std::string_view entry);
+
+    std::size_t Count() const { return m_ends.size(); }
+    // Valid until the list changes; index from 0.
+    std::string_view Entry(std::size_t index) const;
+    std::vector<std::string> Entries() const;
 
 private:
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const
-        {
-            return std::hash<std::string_view> {}(key);
-        }
+    struct Slot {
+        std::uint32_t tag = 0;   // high bits of the key's hash
+        std::uint32_t entry = 0; // index + 1; 0 for a free slot
     };
-    std::vector<std::string> m_entries;
-    std::unordered_set<std::string, FoldedHash, std::equal_to<>> m_folded;
+    template <bool strip> void Add(std::string_view entry);
+    void Grow();
+
+    std::string m_text;              // the entries as found, end to end
+    std::string m_folded;            // the same, case-folded: folding keeps every length
+    std::vector<std::size_t> m_ends; // where each entry ends in both
+    std::vector<Slot> m_slots;       // a power of two in size, at most half full
     std::string m_scratch;
+    std::string m_scratchFolded;
 };
 
 // The table lines of the page being built, kept end to end.
@@ -47,6 +55,12 @@ class PageLineList {
 public:
     void Clear();
     void Append(std::string_view line);
+    // Counts one more line and gives the text to append it to in place.
+    std::string& AppendInPlace()
+    {
+        ++m_count;
+        return m_text;
+    }
     std::size_t Count() const { return m_count; }
 
 private:
