@@ -388,6 +388,15 @@ private:
     std::string Decode8Bit(std::string_view bytes) const;
     SheetKind PeekKind(std::uint32_t offset) const;
 
+    // What a rich string's runs say of its font, the same for every cell that shows it.
+    struct RichSummary {
+        bool known = false;
+        bool runsBold = true;      // every run that covers characters is bold
+        bool cellFontText = false; // characters before the first run show in the cell's font
+        int firstFont = -1;        // the font of the first character, or -1 for the cell's
+    };
+    const RichSummary& Summary(std::size_t rich);
+
     const Font& FontAt(std::uint32_t index) const;
     const Xf& XfAt(std::uint32_t index) const;
 
@@ -397,13 +406,16 @@ private:
     bool m_date1904 = false;
     std::vector<SheetEntry> m_sheets;
     std::vector<SheetInfo> m_sheetInfo;
-    std::vector<Font> m_fonts; // by FONT index; the index 4 is never used and holds a copy
+    // By FONT index. The format skips the index 4; it holds a copy of the font after it, which
+    // is what a writer that forgot the gap means by it.
+    std::vector<Font> m_fonts;
     std::vector<Xf> m_xfs;
     std::unordered_map<std::uint16_t, bool> m_dateFormats; // by custom FORMAT id: shows a date
     std::string m_sharedText;
     std::vector<SharedString> m_shared;
     std::vector<RichText> m_rich;
     std::vector<Run> m_runs;
+    std::vector<RichSummary> m_richSummaries; // by rich string, filled as cells use them
 };
 
 XlsWorkbook::XlsWorkbook(std::string stream)
@@ -414,10 +426,39 @@ XlsWorkbook::XlsWorkbook(std::string stream)
 
 const Font& XlsWorkbook::FontAt(std::uint32_t index) const
 {
-    if (index == 4 || index >= m_fonts.size())
-        Corrupt("ссылка на несуществующий шрифт " + std::to_string(index) + " (шрифтов "
-            + std::to_string(m_fonts.empty() ? 0 : m_fonts.size() - 1) + ")");
+    if (index >= m_fonts.size())
+        Corrupt("ссылка на несуществующий шрифт " + std::to_string(index));
     return m_fonts[index];
+}
+
+const XlsWorkbook::RichSummary& XlsWorkbook::Summary(std::size_t index)
+{
+    if (m_richSummaries.size() != m_rich.size())
+        m_richSummaries.assign(m_rich.size(), {});
+    RichSummary& summary = m_richSummaries[index];
+    if (summary.known)
+        return summary;
+    const RichText& rich = m_rich[index];
+    const std::uint32_t firstRunChar
+        = rich.runCount > 0 ? m_runs[rich.firstRun].firstChar : rich.charCount;
+    summary.cellFontText = std::min(firstRunChar, rich.charCount) > 0;
+    bool coveredByRuns = false;
+    for (std::uint32_t r = 0; r < rich.runCount; ++r) {
+        const Run& run = m_runs[rich.firstRun + r];
+        const std::uint32_t next
+            = r + 1 < rich.runCount ? m_runs[rich.firstRun + r + 1].firstChar : rich.charCount;
+        if (std::min(next, rich.charCount) <= run.firstChar)
+            continue; // a run of no characters shows nothing
+        const Font& runFont = FontAt(run.font);
+        if (run.firstChar == 0)
+            summary.firstFont = run.font;
+        summary.runsBold = summary.runsBold && runFont.bold;
+        coveredByRuns = true;
+    }
+    if (!coveredByRuns)
+        summary.cellFontText = true; // runs that cover nothing leave the cell's font
+    summary.known = true;
+    return summary;
 }
 
 const Xf& XlsWorkbook::XfAt(std::uint32_t index) const
@@ -446,12 +487,10 @@ std::string XlsWorkbook::Decode8Bit(std::string_view bytes) const
     case 32768:
         charset = "MACINTOSH";
         break;
+    case 1200: // 8-bit text under a UTF-16 code page: taken as Latin
     case 32769:
         charset = "CP1252";
         break;
-    case 1200:
-        charset = "CP1252";
-        break; // 8-bit text under a UTF-16 code page: assume Latin
     default:
         charset = "CP" + std::to_string(m_codePage);
         break;
@@ -657,7 +696,7 @@ SheetStore XlsWorkbook::LoadSheet(std::size_t index)
     std::vector<bool> xfDate(m_xfs.size(), false);
     for (std::size_t i = 0; i < m_xfs.size(); ++i) {
         const Xf& xf = m_xfs[i];
-        if (xf.font != 4 && xf.font < m_fonts.size())
+        if (xf.font < m_fonts.size())
             xfFont[i] = store.AddFont({ m_fonts[xf.font].size, m_fonts[xf.font].bold });
         const auto custom = m_dateFormats.find(xf.format);
         xfDate[i] = custom != m_dateFormats.end() ? custom->second : IsDateFormatId(xf.format);
@@ -782,28 +821,13 @@ SheetStore XlsWorkbook::LoadSheet(std::size_t index)
             SheetStore::FontId font = fontOfXf(xf);
             if (entry.rich >= 0) {
                 // Bold when all of the text is bold; the size of its first character.
-                const RichText& rich = m_rich[static_cast<std::size_t>(entry.rich)];
+                const RichSummary& summary = Summary(static_cast<std::size_t>(entry.rich));
                 const Font& cellFont = FontAt(m_xfs[xf].font);
-                Font first = cellFont;
-                bool allBold = true;
-                const std::uint32_t firstRunChar
-                    = rich.runCount > 0 ? m_runs[rich.firstRun].firstChar : rich.charCount;
-                if (std::min(firstRunChar, rich.charCount) > 0)
-                    allBold = cellFont.bold; // the text before the first run
-                for (std::uint32_t r = 0; r < rich.runCount; ++r) {
-                    const Run& run = m_runs[rich.firstRun + r];
-                    const std::uint32_t next = r + 1 < rich.runCount
-                        ? m_runs[rich.firstRun + r + 1].firstChar
-                        : rich.charCount;
-                    const std::uint32_t end = std::min(next, rich.charCount);
-                    if (end <= run.firstChar)
-                        continue; // a run of no characters shows nothing
-                    const Font& runFont = FontAt(run.font);
-                    if (run.firstChar == 0)
-                        first = runFont;
-                    allBold = allBold && runFont.bold;
-                }
-                font = store.AddFont({ first.size, allBold });
+                const Font& first = summary.firstFont < 0
+                    ? cellFont
+                    : m_fonts[static_cast<std::size_t>(summary.firstFont)];
+                font = store.AddFont(
+                    { first.size, summary.runsBold && (!summary.cellFontText || cellFont.bold) });
             }
             store.AddCell(row + 1, column + 1, text, font);
             break;
