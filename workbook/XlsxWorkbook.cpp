@@ -604,8 +604,11 @@ public:
     }
 
 private:
+    // The store's font of a format; the store's default font when the workbook has no styles.
     SheetStore::FontId FontOfFormat(std::size_t format)
     {
+        if (format >= m_formats.size())
+            return SheetStore::FontId { 0 };
         if (m_formatFonts[format] < 0)
             m_formatFonts[format] = m_store.AddFont(m_formats[format].font);
         return static_cast<SheetStore::FontId>(m_formatFonts[format]);
@@ -654,15 +657,7 @@ private:
         else if (const auto width = ParseXmlDouble(Value(attributes, "width")))
             m_store.SetColumnWidth(from, to, ColumnWidthFromStored(*width));
         if (const char* style = FindAttribute(attributes, "style"))
-            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndexChecked(style)));
-    }
-
-    std::size_t FormatIndexChecked(const char* style)
-    {
-        const std::size_t format = FormatIndex(style);
-        if (format >= m_formats.size())
-            return 0;
-        return format;
+            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(style)));
     }
 
     void StartRow(const char** attributes)
@@ -680,9 +675,7 @@ private:
         m_column = 0;
         const char* style = FindAttribute(attributes, "s");
         if (style && ParseXmlBool(FindAttribute(attributes, "customFormat")).value_or(false)) {
-            const std::size_t format = FormatIndex(style);
-            if (format < m_formats.size())
-                m_store.SetRowFont(m_row, FontOfFormat(format));
+            m_store.SetRowFont(m_row, FontOfFormat(FormatIndex(style)));
         }
     }
 
@@ -722,8 +715,7 @@ private:
     {
         m_inCell = m_inValue = m_inInline = false;
         SetWantText(false);
-        const SheetStore::FontId plainFont
-            = m_format < m_formats.size() ? FontOfFormat(m_format) : SheetStore::FontId { 0 };
+        const SheetStore::FontId plainFont = FontOfFormat(m_format);
         switch (m_type) {
         case ValueType::SharedString: {
             if (m_value.empty())
