@@ -1,0 +1,207 @@
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "project/ProjectFile.h"
+#include "project/SettingsCatalogue.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+fs::path SourceFolder()
+{
+    const char* source = std::getenv("QUILLMERE_SOURCE");
+    return source ? fs::path(source) : fs::current_path();
+}
+
+// Runs the program with its output in files of `dir`, from the current folder.
+Outcome RunCli(const TempDir& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), QUILLMERE_CLI);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string outFile = (dir.path() / "stdout.txt").string();
+    const std::string errFile = (dir.path() / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int wait = 0;
+        waitpid(pid, &wait, 0);
+        outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+        outcome.out = ReadFileBytes(outFile);
+        outcome.err = ReadFileBytes(errFile);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return outcome;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(QuillmereCli, ConvertsSamplePriceList)
+{
+    TempDir dir;
+    const fs::path pages = dir.path() / "pages";
+    fs::create_directory(pages);
+    // The sample names its workbook relative to the repository's root.
+    fs::current_path(SourceFolder());
+    const Outcome run = RunCli(dir, { "--out", pages.string(), "examples/PriceList.ini" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Процесс успешно завершен\n"); // no progress line off a terminal
+
+    std::set<std::string> printed;
+    for (const std::string& line : Lines(run.out)) {
+        EXPECT_TRUE(fs::is_regular_file(line)) << line;
+        printed.insert(fs::path(line).filename().string());
+    }
+    const std::set<std::string> expected
+        = { "ofisnaya_mebel_1.html", "kompyuternaya_tehnika_1.html", "kancelyarskie_tovarii_1.html",
+              "kancelyarskie_tovarii_2.html" };
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(pages), {})),
+        expected.size());
+
+    const std::string page = ReadFileBytes(pages / "ofisnaya_mebel_1.html");
+    EXPECT_NE(page.find(W("<title>Офисная мебель</title>")), std::string::npos);
+    EXPECT_NE(page.find(W("Кресла и стулья")), std::string::npos);
+    EXPECT_NE(page.find(W("Телефон: <b>+7 (495) 000-00-00</b>")), std::string::npos);
+}
+
+TEST(QuillmereCli, ReportsFailuresByStatusAndMessage)
+{
+    TempDir dir;
+    const fs::path sample = SourceFolder() / "examples";
+    RunParameters base;
+    ASSERT_EQ(LoadProjectFile((sample / "PriceList.ini").string(), base), ErrorCode::Success);
+    base.ExcellFileName = W((sample / "PriceList.xlsx").string());
+    base.OutHtmlDir = dir.path().string();
+    std::ofstream(dir.path() / "broken.xlsx", std::ios::binary) << "PK\x03\x04 not really a zip";
+
+    struct Case {
+        const char* name;
+        void (*change)(RunParameters&, const fs::path& dir);
+        int status;
+        ErrorCode message;
+        bool reason; // a second line after the message
+    };
+    const Case cases[] = {
+        { "missing workbook",
+            [](RunParameters& p, const fs::path& d) {
+                p.ExcellFileName = (d / "none.xlsx").string();
+            },
+            18, ErrorCode::WorkbookNotFound, true },
+        { "broken workbook",
+            [](RunParameters& p, const fs::path& d) {
+                p.ExcellFileName = (d / "broken.xlsx").string();
+            },
+            15, ErrorCode::WorkbookUnavailable, true },
+        { "missing sheet",
+            [](RunParameters& p, const fs::path&) { p.ExcellSheetName = W("Нет такого"); }, 13,
+            ErrorCode::SheetNotFound, false },
+        { "first row 0", [](RunParameters& p, const fs::path&) { p.FirstRow = 0; }, 12,
+            ErrorCode::FieldsIncomplete, false },
+        { "long separator", [](RunParameters& p, const fs::path&) { p.Delimeter = ";;"; }, 17,
+            ErrorCode::DelimiterTooLong, false },
+        { "no heading row",
+            [](RunParameters& p, const fs::path&) {
+                p.InfCells = -1;
+                p.HeadRowNum = -1;
+            },
+            20, ErrorCode::HeadingRowMissing, false },
+        { "missing output folder",
+            [](RunParameters& p, const fs::path& d) { p.OutHtmlDir = (d / "none").string(); }, 19,
+            ErrorCode::HtmlGenerationFailed, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunParameters params = base;
+        c.change(params, dir.path());
+        const std::string project = (dir.path() / "project.ini").string();
+        WriteProjectFile(project, params);
+        const Outcome run = RunCli(dir, { project });
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(FirstLine(run.err), Cp1251ToUtf8(ErrorMessageFor(c.message)));
+        if (c.reason) {
+            EXPECT_EQ(Lines(run.err).size(), 2u) << run.err;
+        }
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(QuillmereCli, RefusesWhatIsNoProjectOrCommandLine)
+{
+    TempDir dir;
+    std::ofstream(dir.path() / "notes.ini") << "[Notes]\nx=1\n";
+    const std::string missing = (dir.path() / "missing.ini").string();
+    const std::string notes = (dir.path() / "notes.ini").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* firstLine; // of stderr, UTF-8
+    };
+    const Case cases[] = {
+        { { missing }, 10, "Не найден ini файл - \"Quillmere.ini\"" },
+        { { notes }, 14, "Неправильный формат ini файла" },
+        { {}, 2, "quillmere-cli: no project file given" },
+        { { notes, notes }, 2, "quillmere-cli: only one project file is taken" },
+        { { "--out" }, 2, "quillmere-cli: option '--out' needs an argument" },
+        { { "--frobnicate", notes }, 2, "quillmere-cli: unknown option '--frobnicate'" },
+        { { "--out", dir.path().string(), "\xE4\xB8\xAD.ini" }, 2,
+            "quillmere-cli: the project file's name has characters outside Windows-1251" }, // a
+                                                                                            // name
+                                                                                            // outside
+                                                                                            // Windows-1251
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+        const Outcome run = RunCli(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(FirstLine(run.err), c.firstLine);
+        EXPECT_EQ(run.out, "");
+    }
+
+    const Outcome help = RunCli(dir, { "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: quillmere-cli [--out DIR] PROJECT_FILE\n", 0), 0u);
+    const Outcome version = RunCli(dir, { "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quillmere-cli ", 0), 0u);
+}
+
+} // namespace
+} // namespace quillmere
