@@ -7,13 +7,16 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 
 #include "engine/RunConversion.h"
 #include "project/SettingsCatalogue.h"
@@ -73,6 +76,28 @@ QIcon FolderIcon()
     return QIcon(pixmap);
 }
 
+// Tabs with less padding, so that all four fit in the window's width in one row.
+class CompactTabStyle final : public QProxyStyle {
+public:
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// Shrinks the font of `widget` in half points until `fits` holds, no further than 6.5 points.
+template <typename Fits> void ShrinkFontUntil(QWidget* widget, Fits fits)
+{
+    QFont font = widget->font();
+    while (!fits(QFontMetrics(font)) && font.pointSizeF() > 6.5) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        widget->setFont(font);
+    }
+}
+
 } // namespace
 
 TProperties_frm::TProperties_frm(QWidget* parent)
@@ -84,21 +109,7 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     setWindowIcon(ApplicationIcon());
     resize(kWindowWidth, kShortHeight);
 
-    // A label with a width of its own keeps it while its caption fits; a wider desktop font
-    // wraps the caption instead of cutting it, since the window keeps its width.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        const QVariant given = label->property("givenWidth");
-        if (!given.isValid())
-            continue;
-        const int needed = label->fontMetrics().horizontalAdvance(label->text().trimmed()) + 2;
-        if (needed <= given.toInt()) {
-            label->setFixedWidth(given.toInt());
-        } else {
-            label->setText(label->text().trimmed());
-            label->setWordWrap(true);
-            label->setMinimumWidth(given.toInt());
-        }
-    }
+    FitToWindowWidth();
     m_ui->BtnExcelFileOpen->setIcon(FolderIcon());
     m_ui->BtnOpenOutDir->setIcon(FolderIcon());
 
@@ -161,6 +172,49 @@ TProperties_frm::TProperties_frm(QWidget* parent)
 }
 
 TProperties_frm::~TProperties_frm() = default;
+
+// The window keeps its width whatever the desktop font. A label with a width of its own keeps
+// it while its caption fits and otherwise grows, or wraps when laid out to; the tabs and the
+// longest group captions get a smaller font where theirs would not fit in one line.
+void TProperties_frm::FitToWindowWidth()
+{
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QVariant given = label->property("givenWidth");
+        if (!given.isValid())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text().trimmed()) + 2;
+        if (needed <= given.toInt()) {
+            label->setFixedWidth(given.toInt());
+        } else if (label->wordWrap()) {
+            label->setFixedWidth(given.toInt());
+        } else {
+            label->setFixedWidth(needed);
+        }
+    }
+
+    QTabBar* tabs = m_ui->PrgFileFull_PC->tabBar();
+    auto* tabStyle = new CompactTabStyle;
+    tabStyle->setParent(this);
+    tabs->setStyle(tabStyle);
+    const int room = kWindowWidth - 16;
+    ShrinkFontUntil(tabs, [&](const QFontMetrics& metrics) {
+        int width = 0;
+        for (int i = 0; i < m_ui->PrgFileFull_PC->count(); ++i)
+            width += metrics.horizontalAdvance(m_ui->PrgFileFull_PC->tabText(i)) + 12 + 8;
+        return width <= room;
+    });
+
+    const QFont pageFont = font();
+    for (QGroupBox* group : findChildren<QGroupBox*>()) {
+        ShrinkFontUntil(group, [&](const QFontMetrics& metrics) {
+            return metrics.horizontalAdvance(group->title()) <= room - 16;
+        });
+        if (group->font() == pageFont)
+            continue;
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->setFont(pageFont); // only the caption is smaller
+    }
+}
 
 void TProperties_frm::SetDialogRunner(DialogRunner& runner)
 {

@@ -82,6 +82,7 @@ private:
     void BtnExcelFileOpenClick();
     void BtnOpenOutDirClick();
 
+    void FitToWindowWidth();
     // The height of the whole window, frame, title bar and menu bar included.
     void SetOuterHeight(int height);
     // Page changes made by the program rather than the user leave the height alone.
