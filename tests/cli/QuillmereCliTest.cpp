@@ -181,11 +181,9 @@ TEST(QuillmereCli, RefusesWhatIsNoProjectOrCommandLine)
         { { notes, notes }, 2, "quillmere-cli: only one project file is taken" },
         { { "--out" }, 2, "quillmere-cli: option '--out' needs an argument" },
         { { "--frobnicate", notes }, 2, "quillmere-cli: unknown option '--frobnicate'" },
+        // A name outside Windows-1251.
         { { "--out", dir.path().string(), "\xE4\xB8\xAD.ini" }, 2,
-            "quillmere-cli: the project file's name has characters outside Windows-1251" }, // a
-                                                                                            // name
-                                                                                            // outside
-                                                                                            // Windows-1251
+            "quillmere-cli: the project file's name has characters outside Windows-1251" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
