@@ -35,30 +35,42 @@ std::string SectionLine(const RunParameters& params, std::string_view title)
     return line;
 }
 
-void BuildDataRowLine(std::string& line, const RunParameters& params, WorksheetAccess& sheet,
-    int row, std::int64_t number, KeyWordList& KeyWords)
+DataRowGlue::DataRowGlue(const RunParameters& params)
+    : open(params.HtmlSTblRec + params.HtmlSTblCol)
+    , between(params.HtmlETblCol + params.HtmlSTblCol)
+    , close(params.HtmlETblCol + params.HtmlETblRec)
+    , empty(params.HtmlSTblRec + params.HtmlETblRec)
+{ }
+
+void BuildDataRowLine(std::string& line, const RunParameters& params, const DataRowGlue& glue,
+    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords)
 {
-    line += params.HtmlSTblRec;
+    if (!params.AutoNumHtmlRow && params.InfCells <= 0) {
+        line += glue.empty;
+        return;
+    }
+    line += glue.open;
+    bool first = true;
     if (params.AutoNumHtmlRow) {
-        line += params.HtmlSTblCol;
         AppendNumber(line, number);
-        line += params.HtmlETblCol;
+        first = false;
     }
     for (std::int64_t i = 0; i < params.InfCells; ++i) {
         const std::int64_t column = std::int64_t { params.InfColNumber } + i;
         if (column < 1 || column > std::numeric_limits<int>::max())
             throw WorksheetError("column " + std::to_string(column) + " is outside the sheet");
         const std::string text = sheet.CellText(row, static_cast<int>(column));
-        line += params.HtmlSTblCol;
+        if (!first)
+            line += glue.between;
+        first = false;
         if (Trim(text).empty()) {
             line += kBlankCell;
         } else {
             line += text;
             AddTextKeyWords(KeyWords, text);
         }
-        line += params.HtmlETblCol;
     }
-    line += params.HtmlETblRec;
+    line += glue.close;
 }
 
 void WritePageHead(PageFile& file, const RunParameters& params, std::string_view PageTitle)
@@ -86,7 +98,8 @@ void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordLis
     file.Write(params.EHtmlMetaDescription);
     file.Write(params.EHtmlHeader);
     file.Write(params.SHtmlBody);
-    file.Write(JoinPageLines(PageLines));
+    for (const std::string& block : PageLines.Blocks())
+        file.Write(block);
     file.Write(params.HtmlAddressRec);
     file.Write(params.HtmlReturnLink);
     file.Write(params.HtmlBannerCode);

@@ -19,11 +19,21 @@ std::string TitleLine(const RunParameters& params, std::string_view PageTitle);
 // cell under the number column itself.
 std::string SectionLine(const RunParameters& params, std::string_view title);
 
-// Appends to `line` the data row line of `row` with the given number: one cell per informative
-// column, its text as the sheet gives it, or " &nbsp; " when it is blank; each non-blank text
-// also goes to the keywords, left to right.
-void BuildDataRowLine(std::string& line, const RunParameters& params, WorksheetAccess& sheet,
-    int row, std::int64_t number, KeyWordList& KeyWords);
+// The fixed pieces of a data row line, joined once per run rather than once per row.
+struct DataRowGlue {
+    explicit DataRowGlue(const RunParameters& params);
+    std::string open;    // HtmlSTblRec + HtmlSTblCol
+    std::string between; // HtmlETblCol + HtmlSTblCol
+    std::string close;   // HtmlETblCol + HtmlETblRec
+    std::string empty;   // HtmlSTblRec + HtmlETblRec: a row of no cells at all
+};
+
+// Appends to `line` the data row line of `row` with the given number: HtmlSTblRec, the number
+// cell when rows are numbered, one cell per informative column holding its text as the sheet
+// gives it (" &nbsp; " when it is blank), HtmlETblRec. Each non-blank text also goes to the
+// keywords, left to right.
+void BuildDataRowLine(std::string& line, const RunParameters& params, const DataRowGlue& glue,
+    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords);
 
 // What a page holds before its table: top, head start, title element, the three meta fragments.
 // The title element shows TitleContent when it is set, else the page's own title.

@@ -72,7 +72,8 @@ PageFile::PageFile(std::filesystem::path finalPath)
         throw PageWriteError(Describe(m_finalPath, "cannot create page file", ENAMETOOLONG));
     m_folder = m_finalPath.parent_path();
     // A nameless file vanishes by itself however the program ends; it needs /proc to get a name.
-    if (::access("/proc/self/fd", X_OK) == 0)
+    static const bool canLinkNameless = ::access("/proc/self/fd", X_OK) == 0;
+    if (canLinkNameless)
         m_fd = ::open(m_folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
     if (m_fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EACCES))
         throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));

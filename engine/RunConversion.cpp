@@ -63,6 +63,7 @@ public:
         if (m_params.MaxHtmlRow < 1)
             throw std::invalid_argument("the row limit of a page must be at least 1");
         m_layout = SettleColumns(m_params, m_sheet);
+        m_glue.emplace(m_params);
         Walk();
         if (PageOpen)
             ClosePage();
@@ -209,8 +210,8 @@ private:
 
     void AppendDataRow()
     {
-        BuildDataRowLine(
-            PageLines.AppendInPlace(), m_params, m_sheet, CurrentRow, PageRows - 2, KeyWords);
+        BuildDataRowLine(PageLines.AppendInPlace(), m_params, *m_glue, m_sheet, CurrentRow,
+            PageRows - 2, KeyWords);
         ++PageRows;
         NextRow();
     }
@@ -236,6 +237,7 @@ private:
     WorksheetAccess& m_sheet;
     const RunObserver& m_observer;
     ColumnLayout m_layout;
+    std::optional<DataRowGlue> m_glue;
     KeyWordList KeyWords;
     PageLineList PageLines;
     std::optional<PageFile> m_pageFile; // removed unfinished if the run fails

@@ -1,5 +1,6 @@
 #include "engine/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -95,17 +96,19 @@ void KeyWordList::Grow()
 
 template <bool strip> void KeyWordList::Add(std::string_view entry)
 {
-    m_scratchFolded.clear();
-    if (strip)
-        m_scratch.clear();
+    m_scratchFolded.resize(entry.size());
+    m_scratch.resize(entry.size());
+    char* folded = m_scratchFolded.data();
+    char* kept = m_scratch.data();
+    std::size_t length = 0;
     for (const char c : entry) {
         if (strip && IsQuoteOrSlash(c))
             continue;
-        m_scratchFolded += kFold(c);
-        if (strip)
-            m_scratch += c;
+        folded[length] = kFold(c);
+        kept[length] = c;
+        ++length;
     }
-    const std::string_view key = m_scratchFolded;
+    const std::string_view key(folded, length);
     if ((m_ends.size() + 1) * 2 > m_slots.size())
         Grow();
     const std::size_t hash = std::hash<std::string_view> {}(key);
@@ -122,7 +125,7 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     }
     if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         throw std::length_error("too many keywords on one page");
-    m_text += strip ? std::string_view(m_scratch) : entry;
+    m_text.append(kept, length);
     m_folded += key;
     m_ends.push_back(m_text.size());
     m_slots[at] = Slot { tag, static_cast<std::uint32_t>(m_ends.size()) };
@@ -134,15 +137,24 @@ void KeyWordList::AddDistinctWithoutQuotesAndSlashes(std::string_view entry) { A
 
 void PageLineList::Clear()
 {
-    m_text.clear();
+    m_blocks.resize(std::min<std::size_t>(m_blocks.size(), 1));
+    if (!m_blocks.empty())
+        m_blocks.front().clear();
     m_count = 0;
 }
 
-void PageLineList::Append(std::string_view line)
+std::string& PageLineList::AppendInPlace()
 {
-    m_text += line;
+    constexpr std::size_t kBlockSize = 1 << 20;
+    if (m_blocks.empty() || m_blocks.back().size() >= kBlockSize) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlockSize + kBlockSize / 8);
+    }
     ++m_count;
+    return m_blocks.back();
 }
+
+void PageLineList::Append(std::string_view line) { AppendInPlace() += line; }
 
 std::string CleanTitle(const RunParameters& params, std::string_view title)
 {
@@ -208,7 +220,13 @@ std::string JoinKeyWords(const RunParameters& params, const KeyWordList& KeyWord
     return joined;
 }
 
-std::string_view JoinPageLines(const PageLineList& PageLines) { return PageLines.m_text; }
+std::string JoinPageLines(const PageLineList& PageLines)
+{
+    std::string joined;
+    for (const std::string& block : PageLines.Blocks())
+        joined += block;
+    return joined;
+}
 
 std::string StripQuotesAndSlashes(std::string_view text)
 {

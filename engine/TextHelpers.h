@@ -50,22 +50,20 @@ private:
     std::string m_scratchFolded;
 };
 
-// The table lines of the page being built, kept end to end.
+// The table lines of the page being built, kept end to end in blocks of about a megabyte, so a
+// page of a million rows is never copied to grow and is written block by block.
 class PageLineList {
 public:
     void Clear();
     void Append(std::string_view line);
     // Counts one more line and gives the text to append it to in place.
-    std::string& AppendInPlace()
-    {
-        ++m_count;
-        return m_text;
-    }
+    std::string& AppendInPlace();
     std::size_t Count() const { return m_count; }
+    // The lines one after another, in blocks; each block ends where a line ends.
+    const std::vector<std::string>& Blocks() const { return m_blocks; }
 
 private:
-    friend std::string_view JoinPageLines(const PageLineList& PageLines);
-    std::string m_text;
+    std::vector<std::string> m_blocks;
     std::size_t m_count = 0;
 };
 
@@ -88,8 +86,8 @@ std::string MakeDescription(const RunParameters& params, const KeyWordList& KeyW
 // The entries with one separator between each two; "" for none.
 std::string JoinKeyWords(const RunParameters& params, const KeyWordList& KeyWords);
 
-// All lines one after another; valid until the list changes.
-std::string_view JoinPageLines(const PageLineList& PageLines);
+// All lines one after another.
+std::string JoinPageLines(const PageLineList& PageLines);
 
 // The text without double quotes and forward slashes; backslashes stay.
 std::string StripQuotesAndSlashes(std::string_view text);
