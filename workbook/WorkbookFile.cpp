@@ -21,6 +21,9 @@ std::unique_ptr<WorkbookSource> OpenByContent(const std::filesystem::path& file)
         throw WorksheetError("файл не найден");
     if (std::filesystem::is_directory(file, ec))
         throw WorksheetError("это папка, а не файл");
+    // A pipe or a device could block the read below, or never end.
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw WorksheetError("не обычный файл");
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw WorksheetError("файл не открывается для чтения");

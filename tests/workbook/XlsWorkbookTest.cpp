@@ -41,27 +41,33 @@ std::string Cell(unsigned row, unsigned column, unsigned xf)
     return U16(row) + U16(column) + U16(xf);
 }
 
-// A BIFF8 (or BIFF5) workbook of one worksheet named `name` (raw bytes) whose sheet holds
-// `cells`; `globals` come after the fonts and formats. 16 XFs on font 0, plain and not dates.
-std::string Stream(const std::string& globals, const std::string& cells, bool biff5 = false,
-    const std::string& name = "S")
+// A BIFF8 (or BIFF5) workbook of one sheet; its globals hold 2 fonts (10 pt, 14 pt bold) and
+// 16 XFs on font 0, plain and not dates, then `globals`.
+struct Book {
+    std::string globals = {};
+    std::string cells = {};
+    bool biff5 = false;
+    std::string name = "S"; // bytes as stored
+    int listedType = 0;     // in BOUNDSHEET: 0 worksheet, 1 macro, 2 chart
+    int bofType = 0x10;     // in the sheet's BOF: 0x10 worksheet, 0x20 chart, 0x40 macro
+};
+
+std::string Stream(const Book& book)
 {
-    const std::string version = U16(biff5 ? 0x0500 : 0x0600);
+    const std::string version = U16(book.biff5 ? 0x0500 : 0x0600);
     std::string head = Record(0x0809, version + U16(0x0005) + U32(0) + U32(0));
     head += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + std::string(6, '\0'));
     head += Record(0x0031, U16(280) + U16(0) + U16(0x7FFF) + U16(700) + std::string(6, '\0'));
     for (int i = 0; i < 16; ++i)
         head += Record(0x00E0, U16(0) + U16(0) + std::string(16, '\0'));
-    head += globals;
-    const std::string sheetName = biff5
-        ? std::string(1, static_cast<char>(name.size())) + name
-        : std::string(1, static_cast<char>(name.size())) + '\0' + name;
-    const std::string boundSheetAt = "@@@@";
-    head += Record(0x0085, boundSheetAt + '\0' + '\0' + sheetName);
+    head += book.globals;
+    const std::string length(1, static_cast<char>(book.name.size()));
+    const std::string sheetName = book.biff5 ? length + book.name : length + '\0' + book.name;
+    const std::string sheetAt = "@@@@";
+    head += Record(0x0085, sheetAt + '\0' + static_cast<char>(book.listedType) + sheetName);
     head += Record(0x000A, "");
-    const auto offset = static_cast<unsigned>(head.size());
-    head.replace(head.find(boundSheetAt), 4, U32(offset));
-    return head + Record(0x0809, version + U16(0x0010) + U32(0) + U32(0)) + cells
+    head.replace(head.find(sheetAt), 4, U32(static_cast<unsigned>(head.size())));
+    return head + Record(0x0809, version + U16(book.bofType) + U32(0) + U32(0)) + book.cells
         + Record(0x000A, "");
 }
 
@@ -119,6 +125,28 @@ TEST(XlsWorkbook, ListsSheetsWithTheirKinds)
     EXPECT_EQ(book->LoadSheet(1).Text(1, 1), "second sheet");
 }
 
+TEST(XlsWorkbook, TellsSheetKindsFromListAndOwnRecords)
+{
+    struct Case {
+        const char* what;
+        Book book;
+        SheetKind kind;
+    };
+    const std::string dialog = Record(0x0081, U16(0x0010));
+    const Case cases[] = {
+        { "worksheet", { .cells = Record(0x0081, U16(0x04C1)) }, SheetKind::Worksheet },
+        { "listed as chart", { .listedType = 2 }, SheetKind::Chart },
+        { "listed as macro sheet", { .listedType = 1 }, SheetKind::Other },
+        { "chart by its BOF", { .bofType = 0x20 }, SheetKind::Chart },
+        { "macro sheet by its BOF", { .bofType = 0x40 }, SheetKind::Other },
+        { "dialog sheet", { .cells = dialog }, SheetKind::Other },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenBiffWorkbookStream(Stream(c.book))->Sheets()[0].kind, c.kind);
+    }
+}
+
 TEST(XlsWorkbook, TakesFontsFromCellRowColumnAndRuns)
 {
     const SheetStore sheet = LoadFirstSheet("fonts.xls");
@@ -151,7 +179,7 @@ TEST(XlsWorkbook, ConvertsColumnWidths)
     EXPECT_DOUBLE_EQ(sheet.ColumnWidth(5), 8.43);
     // DEFCOLWIDTH 10 chars: 75 px rounded up to 80.
     const SheetStore wide
-        = OpenBiffWorkbookStream(Stream("", Record(0x0055, U16(10))))->LoadSheet(0);
+        = OpenBiffWorkbookStream(Stream({ .cells = Record(0x0055, U16(10)) }))->LoadSheet(0);
     EXPECT_DOUBLE_EQ(wide.ColumnWidth(7), 10.71);
 }
 
@@ -185,7 +213,7 @@ TEST(XlsWorkbook, ReadsCachedFormulaResultsOfEveryType)
         + Record(0x04BC, "shared formula between") + text + formula(2, special(1, 1))
         + formula(3, special(2, 0x07)) + formula(4, special(3, 0)) + formula(5, special(0, 0))
         + Record(0x0203, Cell(6, 0, 15) + F64(7)); // no STRING came for row 6
-    const SheetStore sheet = OpenBiffWorkbookStream(Stream("", cells))->LoadSheet(0);
+    const SheetStore sheet = OpenBiffWorkbookStream(Stream({ .cells = cells }))->LoadSheet(0);
     const char* expected[] = { "2,5", "abcЖЖ", "True", "#DIV/0!", "", "", "7" };
     for (int row = 1; row <= 7; ++row) {
         SCOPED_TRACE(row);
@@ -201,10 +229,12 @@ TEST(XlsWorkbook, JoinsSharedStringsAcrossContinue)
         + Record(0x003C, std::string("\x01", 1) + U16(0x043D) + U16(0x0430));
     const std::string cells = Record(0x00FD, Cell(0, 0, 15) + U32(0))
         + Record(0x00FD, Cell(0, 1, 15) + U32(1)) + Record(0x00FD, Cell(0, 2, 15) + U32(2));
-    const auto book = OpenBiffWorkbookStream(Stream(sst, cells));
+    const auto book = OpenBiffWorkbookStream(Stream({ .globals = sst, .cells = cells }));
     EXPECT_THROW(
         book->LoadSheet(0), WorksheetError); // the third cell names a string past the table
-    const SheetStore sheet = OpenBiffWorkbookStream(Stream(sst, cells.substr(0, 28)))->LoadSheet(0);
+    const SheetStore sheet
+        = OpenBiffWorkbookStream(Stream({ .globals = sst, .cells = cells.substr(0, 28) }))
+              ->LoadSheet(0);
     EXPECT_EQ(sheet.Text(1, 1), "ok");
     EXPECT_EQ(sheet.Text(1, 2), W("abна"));
 }
@@ -215,7 +245,8 @@ TEST(XlsWorkbook, ReadsBiff5InTheBooksCodePage)
     const std::string name = W("Лист");
     const std::string cells = Record(0x0204, Cell(0, 0, 15) + U16(4) + W("Цена"))
         + Record(0x027E, Cell(0, 1, 15) + U32((100u << 2) | 2));
-    const auto book = OpenBiffWorkbookStream(Stream(globals, cells, true, name));
+    const auto book = OpenBiffWorkbookStream(
+        Stream({ .globals = globals, .cells = cells, .biff5 = true, .name = name }));
     EXPECT_EQ(book->Sheets()[0].name, W("Лист"));
     const SheetStore sheet = book->LoadSheet(0);
     EXPECT_EQ(sheet.Text(1, 1), W("Цена"));
@@ -253,7 +284,7 @@ TEST(XlsWorkbook, FailsOnBrokenFilesWithReason)
 
 TEST(XlsWorkbook, RejectsDamagedStreams)
 {
-    const std::string good = Stream("", Record(0x0203, Cell(0, 0, 15) + F64(1)));
+    const std::string good = Stream({ .cells = Record(0x0203, Cell(0, 0, 15) + F64(1)) });
     struct Case {
         const char* what;
         std::string stream;
@@ -263,17 +294,17 @@ TEST(XlsWorkbook, RejectsDamagedStreams)
         { "no BOF", Record(0x0203, Cell(0, 0, 15) + F64(1)) },
         { "cut in a header", good.substr(0, good.size() - 2) },
         { "sheet cut before EOF", good.substr(0, good.size() - 4) },
-        { "FILEPASS", Stream(Record(0x002F, U16(0) + U16(1) + U16(2)), "") },
-        { "short NUMBER", Stream("", Record(0x0203, Cell(0, 0, 15) + "1234")) },
-        { "column past the edge", Stream("", Record(0x0203, Cell(0, 256, 15) + F64(1))) },
+        { "FILEPASS", Stream({ .globals = Record(0x002F, U16(0) + U16(1) + U16(2)) }) },
+        { "short NUMBER", Stream({ .cells = Record(0x0203, Cell(0, 0, 15) + "1234") }) },
+        { "column past the edge", Stream({ .cells = Record(0x0203, Cell(0, 256, 15) + F64(1)) }) },
         { "font past the fonts",
-            Stream(Record(0x00E0, U16(9) + U16(0) + std::string(16, '\0')),
-                Record(0x0203, Cell(0, 0, 16) + F64(1))) },
+            Stream({ .globals = Record(0x00E0, U16(9) + U16(0) + std::string(16, '\0')),
+                .cells = Record(0x0203, Cell(0, 0, 16) + F64(1)) }) },
         { "SST cut in a string",
-            Stream(Record(0x00FC, U32(1) + U32(1) + U16(9) + '\0' + "abc"), "") },
+            Stream({ .globals = Record(0x00FC, U32(1) + U32(1) + U16(9) + '\0' + "abc") }) },
         { "sheet offset past the end",
             [] {
-                std::string s = Stream("", "");
+                std::string s = Stream({});
                 s.replace(s.find(std::string("\x85\x00", 2)) + 4, 4, U32(1u << 30));
                 return s;
             }() },
