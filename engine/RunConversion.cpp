@@ -1,5 +1,6 @@
 #include "engine/RunConversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -136,8 +137,18 @@ private:
     void BreakFullPage()
     {
         std::int64_t n = 0;
-        while (n <= m_params.NotCuttedRowNum && !RowEmpty && !IsTitleMarked(RowAt(CurrentRow + n)))
-            ++n;
+        if (!RowEmpty) {
+            // Rows an earlier look-ahead found plain are not read again: with a window larger
+            // than a page, every row would otherwise be read once per page that it follows.
+            const std::int64_t window = std::int64_t { m_params.NotCuttedRowNum } + 1;
+            const bool known = CurrentRow >= m_plainFrom && CurrentRow < m_plainTo;
+            if (known)
+                n = std::min(m_plainTo - CurrentRow, window);
+            while (n < window && !IsTitleMarked(RowAt(CurrentRow + n)))
+                ++n;
+            m_plainTo = known ? std::max(m_plainTo, CurrentRow + n) : CurrentRow + n;
+            m_plainFrom = CurrentRow;
+        }
         if (n >= 1 && n <= m_params.NotCuttedRowNum) {
             for (std::int64_t i = 0; i < n; ++i)
                 AppendDataRow();
@@ -245,6 +256,8 @@ private:
     std::string m_sectionBase;
     bool m_haveSectionBase = false;
     std::int64_t m_rowsWalked = 0;
+    std::int64_t m_plainFrom = 0; // the rows from here up to m_plainTo are known not to be bold
+    std::int64_t m_plainTo = 0;
 
     int CurrentRow = 0;
     std::string PageTitle;

@@ -341,6 +341,20 @@ TEST_F(RunConversionTest, ReportsProgressWithoutChangingPages)
     EXPECT_EQ(Pages(dir.path()).size(), 1u);
 }
 
+TEST_F(RunConversionTest, LooksAheadOverEachRowOnce)
+{
+    // A window far wider than a page: every page break looks ahead past the end of the data.
+    std::vector<const char*> rows { "#Main" };
+    for (int i = 0; i < 500; ++i)
+        rows.push_back("r");
+    FillColumn(sheet, 1, rows);
+    params.MaxHtmlRow = 1;
+    params.NotCuttedRowNum = 99999;
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(written.size(), 500u);
+    EXPECT_LT(sheet.Calls(Operation::CellBold), 120000); // not 500 times the window
+}
+
 // Compares two pages line by line and names the first line that differs.
 void ExpectSamePage(const fs::path& expectedFile, const fs::path& actualFile)
 {
