@@ -6,6 +6,7 @@
 //   reader-bench --convert FILE --out DIR          one conversion in this process (what the driver
 //                                                  runs; also the thing to profile)
 //   reader-bench --load FILE                       the reader alone: open, select, parse the sheet
+//   reader-bench --floor FILE                      libzip inflate alone, then libzip + bare expat
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include <expat.h>
 #include <zip.h>
 
 #include "engine/Cp1251.h"
@@ -223,6 +225,65 @@ double UncompressedMb(const fs::path& file, const std::vector<std::string>& part
     return static_cast<double>(bytes) / 1e6;
 }
 
+// What any reader built on libzip and expat pays at least: the parts inflated through zip_fread
+// alone, then inflated and parsed by expat with handlers that do nothing. Prints key=value.
+int FloorOne(const fs::path& file)
+{
+    const std::optional<Format> format = FormatOf(file);
+    const std::vector<std::string> parts = format ? XmlParts(*format) : std::vector<std::string> {};
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr || parts.empty()) {
+        std::fprintf(stderr, "%s: not a zip workbook\n", file.c_str());
+        return 1;
+    }
+    constexpr int kChunk = 256 * 1024;
+    bool ok = true;
+    const auto pass = [&](bool parse) {
+        const Clock::time_point start = Clock::now();
+        std::vector<char> plain(kChunk);
+        for (const std::string& part : parts) {
+            zip_file_t* entry = zip_fopen(archive, part.c_str(), 0);
+            if (entry == nullptr) {
+                ok = false;
+                continue;
+            }
+            XML_Parser parser = parse ? XML_ParserCreate(nullptr) : nullptr;
+            if (parser != nullptr) {
+                XML_SetElementHandler(
+                    parser, [](void*, const XML_Char*, const XML_Char**) {},
+                    [](void*, const XML_Char*) {});
+                XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+            }
+            for (;;) {
+                char* buffer = parser != nullptr ? static_cast<char*>(XML_GetBuffer(parser, kChunk))
+                                                 : plain.data();
+                const zip_int64_t got = zip_fread(entry, buffer, kChunk);
+                if (got < 0) {
+                    ok = false;
+                    break;
+                }
+                if (parser != nullptr
+                    && XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
+                    ok = false;
+                    break;
+                }
+                if (got == 0)
+                    break;
+            }
+            if (parser != nullptr)
+                XML_ParserFree(parser);
+            zip_fclose(entry);
+        }
+        return SecondsSince(start);
+    };
+    const double inflate = pass(false);
+    const double expat = pass(true);
+    zip_discard(archive);
+    std::printf("zip=%.3f expat=%.3f\n", inflate, expat);
+    return ok ? 0 : 1;
+}
+
 struct ChildResult {
     int status = -1;
     double seconds = 0;
@@ -304,8 +365,20 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
             inflate = i == 0 ? run.seconds : std::min(inflate, run.seconds);
         }
     }
+    double zipFloor = 0, expatFloor = 0;
+    if (!parts.empty()) {
+        for (int i = 0; i < repeat; ++i) {
+            const ChildResult run = RunChild({ self.string(), "--floor", file.string() }, "");
+            if (run.status != 0)
+                break;
+            const double zip = Figure(run.output, "zip");
+            const double expat = Figure(run.output, "expat");
+            zipFloor = i == 0 ? zip : std::min(zipFloor, zip);
+            expatFloor = i == 0 ? expat : std::min(expatFloor, expat);
+        }
+    }
 
-    double wall = 0, total = 0, load = 0, rssLoad = 0, peak = 0;
+    double total = 0, load = 0, rssLoad = 0, peak = 0;
     std::string last;
     bool failed = false;
     for (int i = 0; i < repeat && !failed; ++i) {
@@ -329,7 +402,6 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         last = run.output;
         const auto keep
             = [i](double& best, double value) { best = i == 0 ? value : std::min(best, value); };
-        keep(wall, run.seconds);
         keep(total, Figure(run.output, "total"));
         keep(load, Figure(run.output, "load"));
         keep(rssLoad, Figure(run.output, "rss_load"));
@@ -356,17 +428,18 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         if (!lean)
             goal += " memory";
     }
-    std::printf("%-22s %8.1f %9.2f %9.2f %8.2f %8.2f %7.1f %8.1f %8.1f %7.0f %7.0f  %s\n",
-        name.c_str(), partsMb, inflate, total, load, total - load, ratio, rssLoad, peak,
-        Figure(last, "pages"), Figure(last, "rows"), goal.c_str());
+    std::printf(
+        "%-22s %8.1f %9.2f %6.2f %7.2f %9.2f %8.2f %8.2f %7.1f %8.1f %8.1f %7.0f %7.0f  %s\n",
+        name.c_str(), partsMb, inflate, zipFloor, expatFloor, total, load, total - load, ratio,
+        rssLoad, peak, Figure(last, "pages"), Figure(last, "rows"), goal.c_str());
     std::fflush(stdout);
 }
 
 void PrintHeader()
 {
-    std::printf("%-22s %8s %9s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file", "parts MB",
-        "inflate s", "convert s", "load s", "walk s", "ratio", "load MB", "peak MB", "pages",
-        "rows", "goal");
+    std::printf("%-22s %8s %9s %6s %7s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file", "parts MB",
+        "inflate s", "zip s", "expat s", "convert s", "load s", "walk s", "ratio", "load MB",
+        "peak MB", "pages", "rows", "goal");
     std::fflush(stdout);
 }
 
@@ -393,7 +466,8 @@ int Usage()
     std::fprintf(stderr,
         "usage: reader-bench [--repeat N] DATA_DIR|FILE...\n"
         "       reader-bench --convert FILE --out DIR\n"
-        "       reader-bench --load FILE\n");
+        "       reader-bench --load FILE\n"
+        "       reader-bench --floor FILE\n");
     return 2;
 }
 
@@ -404,6 +478,8 @@ int Main(int argc, char** argv)
         return ConvertOne(args[1], args[3]);
     if (args.size() == 2 && args[0] == "--load")
         return LoadOne(args[1]);
+    if (args.size() == 2 && args[0] == "--floor")
+        return FloorOne(args[1]);
 
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
