@@ -16,7 +16,8 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params)
         std::error_code error;
         if (!std::filesystem::is_regular_file(Cp1251ToUtf8(fileName), error))
             return ErrorCode::IniFileNotFound;
-        TIniFile ini { std::string(fileName) };
+        // One reading of the file for all keys: a save running meanwhile cannot mix two versions.
+        TMemIniFile ini { std::string(fileName) };
         if (!ini.SectionExists(kExcelValuesSection) || !ini.SectionExists(kHtmlValuesSection))
             return ErrorCode::BadIniFormat;
         RunParameters loaded = params;
