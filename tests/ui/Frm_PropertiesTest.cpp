@@ -115,6 +115,7 @@ private slots:
     void AboutOpensOwnedByTheWindow();
     void ExitClosesWithoutAQuestion();
     void RunThatFailsValidationShowsOneBoxAndWritesNothing();
+    void RunFromTheMenuWritesThePages();
 };
 
 void Frm_PropertiesTest::StartsShortCentredAndEmpty()
@@ -570,6 +571,36 @@ void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
     QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
     QCOMPARE(s.OuterHeight(), 575);
     QVERIFY(s.window.isEnabled() && !QApplication::activeModalWidget());
+}
+
+void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
+{
+    const QString workbook
+        = QString::fromLocal8Bit(qgetenv("QUILLMERE_TEST_DATA")) + QStringLiteral("/xls/fonts.xls");
+    QVERIFY2(QFileInfo::exists(workbook), qPrintable(workbook));
+    ModalCloser closer;
+    QTemporaryDir temp;
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_ExcellFileName")->setPlainText(workbook);
+    s.Memo("E_ExcellSheetName")->setPlainText(QStringLiteral("Fonts"));
+    s.Memo("E_OutDirName")->setPlainText(temp.path());
+    s.Memo("E_FirstRow")->setPlainText(QStringLiteral("1"));
+    s.Memo("E_HeadRowNum")->setPlainText(QStringLiteral("0"));
+    s.Memo("E_InfCells")->setPlainText(QStringLiteral("1"));
+
+    s.Trigger("MItem_FileRunFull");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
+    QCOMPARE(closer.seen[0].icon, QMessageBox::Information);
+    QCOMPARE(closer.seen[0].ownerClass, QString());
+    const QStringList pages = QDir(temp.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(pages, QStringList({ "razdel_1.html" }));
+    std::ifstream page(
+        std::filesystem::path(temp.filePath(pages[0]).toStdString()), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(page)), {});
+    QVERIFY(text.find(Utf8ToCp1251("Товар")) != std::string::npos);
+    QVERIFY(text.find(Utf8ToCp1251("Подраздел")) != std::string::npos);
 }
 
 QTEST_MAIN(Frm_PropertiesTest)
