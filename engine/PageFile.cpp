@@ -63,7 +63,7 @@ bool LinkNamed(int fd, const std::filesystem::path& folder, std::filesystem::pat
 
 } // namespace
 
-PageFile::PageFile(std::filesystem::path finalPath)
+PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished)
     : m_finalPath(std::move(finalPath))
 {
     if (m_finalPath.native().find('\0') != std::string::npos)
@@ -73,14 +73,20 @@ PageFile::PageFile(std::filesystem::path finalPath)
     m_folder = m_finalPath.parent_path();
     // A nameless file vanishes by itself however the program ends; it needs /proc to get a name.
     static const bool canLinkNameless = ::access("/proc/self/fd", X_OK) == 0;
-    if (canLinkNameless)
+    if (canLinkNameless && unfinished == Unfinished::Automatic) {
         m_fd = ::open(m_folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-    if (m_fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == EACCES))
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
-    if (m_fd < 0 && CreateNamed(m_folder, m_tempPath) >= 0)
-        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
+        // Only a file system without nameless files gets the second way; other failures stand.
+        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
+    }
+    if (m_fd < 0) {
+        m_fd = CreateNamed(m_folder, m_tempPath);
+        if (m_fd < 0) {
+            const int error = errno;
+            m_tempPath.clear();
+            throw PageWriteError(Describe(m_finalPath, "cannot create page file", error));
+        }
+    }
     m_buffer.reserve(kBufferSize);
 }
 
@@ -120,6 +126,16 @@ void PageFile::WriteAll(std::string_view bytes)
 
 void PageFile::Commit()
 {
+    try {
+        PutInPlace();
+    } catch (...) {
+        Discard(); // what was written goes at once, not when the object goes
+        throw;
+    }
+}
+
+void PageFile::PutInPlace()
+{
     Flush();
     if (m_tempPath.empty()) {
         // Linked straight in when the name is free; a page of an earlier run is replaced in one
@@ -127,12 +143,19 @@ void PageFile::Commit()
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_finalPath.c_str(), AT_SYMLINK_FOLLOW)
             == 0) {
-            Close();
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0) {
+                const int error = errno;
+                ::unlink(m_finalPath.c_str()); // the name was free, so this is only our page
+                throw PageWriteError(Describe(m_finalPath, "cannot write page file", error));
+            }
             return;
         }
         if (errno != EEXIST || !LinkNamed(m_fd, m_folder, m_tempPath)) {
+            const int error = errno;
             m_tempPath.clear();
-            throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
+            throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", error));
         }
     }
     Close();

@@ -19,20 +19,27 @@ public:
 // was. The folder is never created.
 class PageFile final {
 public:
-    // Throws PageWriteError when the temporary file cannot be created (a missing folder, a name
-    // the file system refuses).
-    explicit PageFile(std::filesystem::path finalPath);
+    // How the unfinished page is held: as a nameless file where the file system allows it,
+    // else under a temporary name beside the final one (also what Named asks for).
+    enum class Unfinished { Automatic, Named };
+
+    // Throws PageWriteError when the file cannot be created (a missing folder, a name the file
+    // system refuses).
+    explicit PageFile(
+        std::filesystem::path finalPath, Unfinished unfinished = Unfinished::Automatic);
     ~PageFile();
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 
     // Buffered; throws PageWriteError.
     void Write(std::string_view bytes);
-    // Writes out the buffer, closes the file and puts it in place; throws PageWriteError.
+    // Writes out the buffer, closes the file and puts it in place; throws PageWriteError, having
+    // removed what was written.
     void Commit();
     const std::filesystem::path& FinalPath() const { return m_finalPath; }
 
 private:
+    void PutInPlace();
     void Flush();
     void WriteAll(std::string_view bytes);
     void Close();

@@ -1,0 +1,81 @@
+#include "engine/PageFile.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t CountFiles(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+TEST(PageFile, AppearsWholeOrNotAtAll)
+{
+    for (const PageFile::Unfinished unfinished :
+        { PageFile::Unfinished::Automatic, PageFile::Unfinished::Named }) {
+        SCOPED_TRACE(unfinished == PageFile::Unfinished::Named ? "named" : "automatic");
+        TempDir dir;
+        const fs::path page = dir.path() / "page_1.html";
+        std::ofstream(page) << "earlier run";
+        {
+            PageFile file(page, unfinished);
+            file.Write("half a page");
+        } // never committed: the earlier page stays and nothing else is left
+        EXPECT_EQ(ReadFileBytes(page), "earlier run");
+        EXPECT_EQ(CountFiles(dir.path()), 1u);
+
+        const std::string big(200000, 'x'); // more than one buffer
+        {
+            PageFile file(page, unfinished);
+            file.Write("<html>");
+            file.Write(big);
+            file.Write("</html>");
+            file.Commit();
+        }
+        EXPECT_EQ(ReadFileBytes(page), "<html>" + big + "</html>");
+        EXPECT_EQ(CountFiles(dir.path()), 1u);
+
+        const fs::path fresh = dir.path() / "page_2.html";
+        PageFile file(fresh, unfinished);
+        file.Commit();
+        EXPECT_EQ(ReadFileBytes(fresh), "");
+    }
+}
+
+TEST(PageFile, RefusesWhatCannotBeCreated)
+{
+    TempDir dir;
+    const fs::path cases[] = {
+        dir.path() / "missing" / "page_1.html",
+        dir.path() / std::string(256, 'x'),
+        dir.path() / std::string("a\0b", 3),
+    };
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THROW(PageFile { path }, PageWriteError);
+        EXPECT_THROW((PageFile { path, PageFile::Unfinished::Named }), PageWriteError);
+    }
+    EXPECT_EQ(CountFiles(dir.path()), 0u);
+}
+
+TEST(PageFile, FailsToReplaceFolder)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "page_1.html");
+    PageFile file(dir.path() / "page_1.html");
+    file.Write("page");
+    EXPECT_THROW(file.Commit(), PageWriteError);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "page_1.html"));
+    EXPECT_EQ(CountFiles(dir.path()), 1u);
+}
+
+} // namespace
+} // namespace quillmere
