@@ -89,7 +89,7 @@ void TWhate_Frm::TimerTimer()
         else
             ShowBox(nullptr, QStringLiteral("Процесс успешно завершен"), false, {});
     }
-    close();
+    done(QDialog::Accepted);
 }
 
 void TWhate_Frm::ShowBox(QWidget* owner, const QString& text, bool error, const QString& details)

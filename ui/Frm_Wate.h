@@ -36,6 +36,10 @@ public:
     explicit TWhate_Frm(ConversionSteps& steps);
     ~TWhate_Frm() override;
 
+    // The user cannot close the window (Escape, the window manager): it closes itself once the
+    // run is reported.
+    void reject() override { }
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -55,6 +55,7 @@ class Frm_WateTest : public QObject {
 
 private slots:
     void IsFramelessCentredWaitWindowWithRunningTimer();
+    void StaysUpUntilTheRunIsReported();
     void EndsInOneBoxAndCloses_data();
     void EndsInOneBoxAndCloses();
 };
@@ -81,6 +82,20 @@ void Frm_WateTest::IsFramelessCentredWaitWindowWithRunningTimer()
     // Ticks before the window is shown start nothing.
     QTest::qWait(700);
     QCOMPARE(steps.validations, 0);
+}
+
+void Frm_WateTest::StaysUpUntilTheRunIsReported()
+{
+    FakeSteps steps;
+    ModalCloser closer;
+    TWhate_Frm window(steps);
+    window.open();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    window.close();
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
+    QCOMPARE(steps.runs, 1);
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
 }
 
 void Frm_WateTest::EndsInOneBoxAndCloses_data()
