@@ -28,6 +28,14 @@ struct FoldTable {
 };
 const FoldTable kFold;
 
+constexpr std::size_t kFirstSlots = 64;
+
+// The slot comes from the low bits of the hash, the tag from the high ones.
+std::uint32_t TagOf(std::size_t hash)
+{
+    return static_cast<std::uint32_t>(std::uint64_t { hash } >> 32);
+}
+
 } // namespace
 
 std::string_view Trim(std::string_view text)
@@ -44,10 +52,6 @@ std::string_view Trim(std::string_view text)
 char KeyWordSeparator(const RunParameters& params)
 {
     return params.Delimeter.empty() ? ' ' : params.Delimeter.front();
-}
-
-namespace {
-constexpr std::size_t kFirstSlots = 64;
 }
 
 void KeyWordList::Clear()
@@ -88,8 +92,7 @@ void KeyWordList::Grow()
         std::size_t at = hash & mask;
         while (slots[at].entry != 0)
             at = (at + 1) & mask;
-        slots[at]
-            = Slot { static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(i + 1) };
+        slots[at] = Slot { TagOf(hash), static_cast<std::uint32_t>(i + 1) };
     }
     m_slots = std::move(slots);
 }
@@ -112,7 +115,7 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     if ((m_ends.size() + 1) * 2 > m_slots.size())
         Grow();
     const std::size_t hash = std::hash<std::string_view> {}(key);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
