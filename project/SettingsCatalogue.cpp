@@ -19,8 +19,8 @@ constexpr SettingDefault Number(std::int32_t number) { return { .text = {}, .num
 constexpr std::string_view kExcel = kExcelValuesSection;
 constexpr std::string_view kHtml = kHtmlValuesSection;
 
-// An HTML fragment: the same default for a new project and a load, kept byte for byte.
-constexpr SettingEntry Html(std::string_view key, std::string_view control,
+// A key of the HtmlValues section, with the same default for a new project and a load.
+constexpr SettingEntry HtmlValue(std::string_view key, std::string_view control,
     std::string RunParameters::*field, std::string_view text, SettingKind kind = K::MultiLineText)
 {
     return { key, kHtml, control, kind, Text(text), Text(text), field };
@@ -42,55 +42,57 @@ const std::array<SettingEntry, 51> kCatalogue = { {
     { "MinCharInTitle", kExcel, "E_MinCharInTitle", K::Integer, Number(1), Number(1),
         &P::MinCharInTitle },
     { "HeadRowNum", kExcel, "E_HeadRowNum", K::Integer, Number(1), Number(0), &P::HeadRowNum },
-    Html("HtmlTop", "E_HtmlTop", &P::HtmlTop,
+    HtmlValue("HtmlTop", "E_HtmlTop", &P::HtmlTop,
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><html>"),
-    Html("HtmlFoot", "E_HtmlFoot", &P::HtmlFoot, "</html>"),
-    Html("SHtmlHeader", "E_SHtmlHeader", &P::SHtmlHeader, "<head>"),
-    Html("EHtmlHeader", "E_EHtmlHeader", &P::EHtmlHeader, "</head>"),
-    Html("SHtmlTitle", "", &P::SHtmlTitle, "<title>", K::SingleLineText),
-    Html("EHtmlTitle", "", &P::EHtmlTitle, "</title>", K::SingleLineText),
-    Html("HtmlMetaContent", "E_HtmlMetaContent", &P::HtmlMetaContent,
+    HtmlValue("HtmlFoot", "E_HtmlFoot", &P::HtmlFoot, "</html>"),
+    HtmlValue("SHtmlHeader", "E_SHtmlHeader", &P::SHtmlHeader, "<head>"),
+    HtmlValue("EHtmlHeader", "E_EHtmlHeader", &P::EHtmlHeader, "</head>"),
+    HtmlValue("SHtmlTitle", "", &P::SHtmlTitle, "<title>", K::SingleLineText),
+    HtmlValue("EHtmlTitle", "", &P::EHtmlTitle, "</title>", K::SingleLineText),
+    HtmlValue("HtmlMetaContent", "E_HtmlMetaContent", &P::HtmlMetaContent,
         "<META HTTP-EQUIV=\"Content-type\" CONTENT=\"text/html; charset=windows-1251\">"),
-    Html("HtmlOtherMeta", "E_HtmlOtherMeta", &P::HtmlOtherMeta,
+    HtmlValue("HtmlOtherMeta", "E_HtmlOtherMeta", &P::HtmlOtherMeta,
         "<meta NAME=\"ROBOTS\" CONTENT=\"INDEX, ALL\">"),
-    Html("HtmlMetaUrl", "E_HtmlMetaUrl", &P::HtmlMetaUrl,
+    HtmlValue("HtmlMetaUrl", "E_HtmlMetaUrl", &P::HtmlMetaUrl,
         "<META NAME=\"URL\" CONTENT=\"https://www.example.com/\">"),
     // Ends in a blank, which a load drops: the file format trims every value.
-    Html("SHtmlMetaKeyWords", "", &P::SHtmlMetaKeyWords, "<meta name=\"keywords\" content=\" ",
+    HtmlValue("SHtmlMetaKeyWords", "", &P::SHtmlMetaKeyWords, "<meta name=\"keywords\" content=\" ",
         K::SingleLineText),
-    Html("EHtmlMetaKeyWords", "", &P::EHtmlMetaKeyWords, "\">", K::SingleLineText),
-    Html("SHtmlMetaDescription", "", &P::SHtmlMetaDescription,
+    HtmlValue("EHtmlMetaKeyWords", "", &P::EHtmlMetaKeyWords, "\">", K::SingleLineText),
+    HtmlValue("SHtmlMetaDescription", "", &P::SHtmlMetaDescription,
         "<meta name=\"description\" content=\"", K::SingleLineText),
-    Html("EHtmlMetaDescription", "", &P::EHtmlMetaDescription, "\">", K::SingleLineText),
-    Html("SHtmlBody", "E_SHtmlBody", &P::SHtmlBody, "<body>"),
-    Html("EHtmlBody", "E_EHtmlBody", &P::EHtmlBody, "</body>"),
-    Html("SHtmlTbl", "E_SHtmlTbl", &P::SHtmlTbl,
+    HtmlValue("EHtmlMetaDescription", "", &P::EHtmlMetaDescription, "\">", K::SingleLineText),
+    HtmlValue("SHtmlBody", "E_SHtmlBody", &P::SHtmlBody, "<body>"),
+    HtmlValue("EHtmlBody", "E_EHtmlBody", &P::EHtmlBody, "</body>"),
+    HtmlValue("SHtmlTbl", "E_SHtmlTbl", &P::SHtmlTbl,
         "<table border=1 cellpadding=0 cellspacing=0 width=90%>"),
-    Html("EHtmlTbl", "E_EHtmlTbl", &P::EHtmlTbl, "</table>"),
-    Html("HtmlSTblTitle", "E_HtmlSTblTitle", &P::HtmlSTblTitle,
+    HtmlValue("EHtmlTbl", "E_EHtmlTbl", &P::EHtmlTbl, "</table>"),
+    HtmlValue("HtmlSTblTitle", "E_HtmlSTblTitle", &P::HtmlSTblTitle,
         "<tr align=center><div align=\"center\"><b><u><font color=\"#0000cc\">"),
     // The section fragments end and begin inside the colspan attribute that the run fills.
-    Html("HtmlSSectionWithAutoNum", "E_HtmlSSectionWithAutoNum", &P::HtmlSSectionWithAutoNum,
+    HtmlValue("HtmlSSectionWithAutoNum", "E_HtmlSSectionWithAutoNum", &P::HtmlSSectionWithAutoNum,
         "<tr align=center><td>&nbsp;</td><td colspan=\""),
-    Html("HtmlETblTitle", "E_HtmlETblTitle", &P::HtmlETblTitle, "</font></u></b></div> </tr>"),
-    Html("HtmlSTblRec", "E_HtmlSTblRec", &P::HtmlSTblRec, "<tr>"),
-    Html("HtmlETblRec", "E_HtmlETblRec", &P::HtmlETblRec, "</tr>"),
-    Html("HtmlSTblCol", "E_HtmlSTblCol", &P::HtmlSTblCol, "<td>"),
-    Html("HtmlETblCol", "E_HtmlETblCol", &P::HtmlETblCol, "</td>"),
-    Html("HtmlSSection", "E_HtmlSSection", &P::HtmlSSection, "<tr align=center><td colspan=\""),
-    Html("HtmlMSection", "E_HtmlMSection", &P::HtmlMSection, "\"><div align=\"center\"><b><u>"),
-    Html("HtmlESection", "E_HtmlESection", &P::HtmlESection, "</u></b></div></td></tr>"),
-    Html("HtmlAddressRec", "E_HtmlAddressRec", &P::HtmlAddressRec, ""),
-    Html("HtmlBannerCode", "E_HtmlBannerCode", &P::HtmlBannerCode, ""),
-    Html("HtmlReturnLink", "E_HtmlReturnLink", &P::HtmlReturnLink, ""),
-    Html("HtmlSHeaderTblCol", "E_HtmlSHeaderTblCol", &P::HtmlSHeaderTblCol,
+    HtmlValue("HtmlETblTitle", "E_HtmlETblTitle", &P::HtmlETblTitle, "</font></u></b></div> </tr>"),
+    HtmlValue("HtmlSTblRec", "E_HtmlSTblRec", &P::HtmlSTblRec, "<tr>"),
+    HtmlValue("HtmlETblRec", "E_HtmlETblRec", &P::HtmlETblRec, "</tr>"),
+    HtmlValue("HtmlSTblCol", "E_HtmlSTblCol", &P::HtmlSTblCol, "<td>"),
+    HtmlValue("HtmlETblCol", "E_HtmlETblCol", &P::HtmlETblCol, "</td>"),
+    HtmlValue(
+        "HtmlSSection", "E_HtmlSSection", &P::HtmlSSection, "<tr align=center><td colspan=\""),
+    HtmlValue(
+        "HtmlMSection", "E_HtmlMSection", &P::HtmlMSection, "\"><div align=\"center\"><b><u>"),
+    HtmlValue("HtmlESection", "E_HtmlESection", &P::HtmlESection, "</u></b></div></td></tr>"),
+    HtmlValue("HtmlAddressRec", "E_HtmlAddressRec", &P::HtmlAddressRec, ""),
+    HtmlValue("HtmlBannerCode", "E_HtmlBannerCode", &P::HtmlBannerCode, ""),
+    HtmlValue("HtmlReturnLink", "E_HtmlReturnLink", &P::HtmlReturnLink, ""),
+    HtmlValue("HtmlSHeaderTblCol", "E_HtmlSHeaderTblCol", &P::HtmlSHeaderTblCol,
         "<td><div align=\"center\"><b><font color=gray>"),
-    Html("HtmlEHeaderTblCol", "E_HtmlEHeaderTblCol", &P::HtmlEHeaderTblCol,
+    HtmlValue("HtmlEHeaderTblCol", "E_HtmlEHeaderTblCol", &P::HtmlEHeaderTblCol,
         "</font></b></div></td>"),
-    Html("Delimeter", "E_Delimeter", &P::Delimeter, " ", K::SingleLineText),
-    Html("TitleContent", "E_TitleContent", &P::TitleContent, ""),
-    Html("AdditionalKeyWords", "E_AdditionalKeyWords", &P::AdditionalKeyWords, ""),
-    Html("AdditionalDescription", "E_AdditionalDescription", &P::AdditionalDescription, ""),
+    HtmlValue("Delimeter", "E_Delimeter", &P::Delimeter, " ", K::SingleLineText),
+    HtmlValue("TitleContent", "E_TitleContent", &P::TitleContent, ""),
+    HtmlValue("AdditionalKeyWords", "E_AdditionalKeyWords", &P::AdditionalKeyWords, ""),
+    HtmlValue("AdditionalDescription", "E_AdditionalDescription", &P::AdditionalDescription, ""),
     { "MaxDescriptionLength", kHtml, "E_MaxDescriptionLength", K::Integer, Number(255), Number(255),
         &P::MaxDescriptionLength },
     { "OutHtmlDir", kHtml, "E_OutDirName", K::SingleLineText, Text("/tmp"),
@@ -118,11 +120,11 @@ const SettingEntry* FindSetting(std::string_view key)
 std::string PagesFolderBesideExecutable()
 {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        folder = std::filesystem::current_path(error) / "program";
-    folder = folder.parent_path() / "HtmlPages";
-    return Utf8ToCp1251(folder.string());
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Without /proc the current folder stands in for the program's.
+    const std::filesystem::path folder
+        = error ? std::filesystem::current_path(error) : program.parent_path();
+    return Utf8ToCp1251((folder / "HtmlPages").string());
 }
 
 void ApplyDefault(const SettingEntry& entry, const SettingDefault& value, RunParameters& params)
