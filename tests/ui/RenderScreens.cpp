@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include "ui/Application.h"
 #include "ui/FrmAbout.h"
@@ -74,6 +75,18 @@ int main(int argc, char* argv[])
         ok &= Save(*menu, folder, QStringLiteral("menu-%1").arg(QString::fromLatin1(name)));
         menu->hide();
     }
+
+    // The longest hint, as the user sees it when the pointer rests on the field.
+    pages->setCurrentIndex(1);
+    QWidget* hinted = window.findChild<QWidget*>(QStringLiteral("E_TitleContent"));
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+    QToolTip::showText(hinted->mapToGlobal(QPoint(10, 10)), hinted->toolTip(), hinted);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            ok &= Save(*top, folder, QStringLiteral("hint-E_TitleContent"));
+    }
+    QToolTip::hideText();
 
     NoSteps steps;
     quillmere::TWhate_Frm progress(steps);
