@@ -28,7 +28,7 @@ std::string Describe(const std::filesystem::path& path, std::string_view what, i
 // Random, so that neither another run nor a user's own file meets the name twice in a row.
 std::filesystem::path TemporaryName(const std::filesystem::path& folder)
 {
-    static std::mt19937_64 generator { std::random_device {}() };
+    thread_local std::mt19937_64 generator { std::random_device {}() };
     char name[40];
     std::snprintf(
         name, sizeof name, ".quillmere-%016llx.tmp", static_cast<unsigned long long>(generator()));

@@ -39,14 +39,14 @@ void MemoryWorksheet::SetEdge(int lastRow, int lastColumn)
     m_lastColumn = lastColumn;
 }
 
-void MemoryWorksheet::SetCell(int row, int column, std::string text, bool bold, double fontSize)
+void MemoryWorksheet::SetCell(int row, int column, std::string text)
 {
-    m_cells[{ row, column }] = Cell { std::move(text), bold, fontSize };
+    m_cells[{ row, column }] = Cell { std::move(text), false, kDefaultFontSize };
 }
 
 void MemoryWorksheet::SetTitle(int row, int column, std::string text, double fontSize)
 {
-    SetCell(row, column, std::move(text), true, fontSize);
+    m_cells[{ row, column }] = Cell { std::move(text), true, fontSize };
 }
 
 void MemoryWorksheet::FailOn(Operation operation, int callNumber)

@@ -46,8 +46,8 @@ public:
     // The last row and column inside the sheet; Excel's own sizes until set.
     void SetEdge(int lastRow, int lastColumn);
 
-    void SetCell(int row, int column, std::string text, bool bold = false,
-        double fontSize = kDefaultFontSize);
+    // A plain cell in the default font.
+    void SetCell(int row, int column, std::string text);
     // A bold cell: a title row when it is in the title column.
     void SetTitle(int row, int column, std::string text, double fontSize);
     void SetColumnWidth(int column, double width) { m_widths[column] = width; }
