@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -744,6 +745,7 @@ SheetStore XlsWorkbook::LoadSheet(std::size_t index)
         int firstRow, lastRow, firstColumn, lastColumn;
     };
     std::vector<Merge> merges;
+    std::vector<std::optional<SheetStore::TextRef>> storedShared(m_shared.size());
     bool standardWidth = false;
     bool pendingString = false; // a FORMULA with a string result waits for its STRING
     std::uint16_t pendingRow = 0;
@@ -816,8 +818,11 @@ SheetStore XlsWorkbook::LoadSheet(std::size_t index)
                     + " таблицы строк, а в ней " + std::to_string(m_shared.size()));
             checkColumn(column);
             const SharedString& entry = m_shared[sst];
-            const std::string_view text
-                = std::string_view(m_sharedText).substr(entry.offset, entry.length);
+            // Each shared string is copied into the store once, for all the cells that show it.
+            std::optional<SheetStore::TextRef>& text = storedShared[sst];
+            if (!text)
+                text = store.AddText(
+                    std::string_view(m_sharedText).substr(entry.offset, entry.length));
             SheetStore::FontId font = fontOfXf(xf);
             if (entry.rich >= 0) {
                 // Bold when all of the text is bold; the size of its first character.
@@ -829,7 +834,7 @@ SheetStore XlsWorkbook::LoadSheet(std::size_t index)
                 font = store.AddFont(
                     { first.size, summary.runsBold && (!summary.cellFontText || cellFont.bold) });
             }
-            store.AddCell(row + 1, column + 1, text, font);
+            store.AddCell(row + 1, column + 1, *text, font);
             break;
         }
         case Id::Label:
