@@ -132,6 +132,10 @@ TEST_F(RunConversionTest, SplitsRowsIntoPages)
             { "#Main", "##Sub", "a", "b", "c", "d", "e", "f", "" },
             { { "Main_1.html", "Main|T:Main|S1:Sub| 1 a| 2 b| 3 c|" },
                 { "Main_2.html", "Main|T:Main|S1:Sub| 1 d| 2 e| 3 f|" } } },
+        { "a subsection inside the look-ahead window still ends the full page",
+            { "#Main", "a", "b", "c", "d", "##Sub", "e", "" },
+            { { "Main_1.html", "Main|T:Main| 1 a| 2 b| 3 c| 4 d|" },
+                { "Main_2.html", "Main|T:Main|S1:Sub| 1 e|" } } },
         { "two main titles in a row", { "#A", "#B", "x", "" },
             { { "A_1.html", "A|T:A|" }, { "B_1.html", "B|T:B| 1 x|" } } },
         { "the empty row after a title is a blank data row", { "#Main", "", "b", "" },
@@ -164,6 +168,17 @@ TEST_F(RunConversionTest, LargerFontSubsectionStartsMainSection)
     EXPECT_EQ(Pages(dir.path()),
         (PageMap { { "Main_1.html", "Main|T:Main| 1 a|" },
             { "Big_1.html", "Big|T:Big| 1 b|S1:Small| 2 c|" } }));
+}
+
+TEST_F(RunConversionTest, ComparesExactSizesWithRoundedTitleSize)
+{
+    FillColumn(sheet, 1, { "#A", "a", "#B", "b", "#C", "c", "" });
+    sheet.SetTitle(1, 1, "A", 14.5); // rounds to 14, half to even
+    sheet.SetTitle(3, 1, "B", 14.2); // at least 14: a main title
+    sheet.SetTitle(5, 1, "C", 13.9); // below 14: a subsection
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap { { "A_1.html", "A|T:A| 1 a|" }, { "B_1.html", "B|T:B| 1 b|S1:C| 2 c|" } }));
 }
 
 TEST_F(RunConversionTest, EmptyFirstRowWritesNothingAndSucceeds)
