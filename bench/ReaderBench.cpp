@@ -340,6 +340,16 @@ double Figure(const std::string& line, std::string_view key)
     return at == std::string::npos ? 0.0 : std::atof(padded.c_str() + at + needle.size());
 }
 
+// A figure with `decimals`, or "-" for one that was not measured (the XML figures of BIFF).
+std::string Shown(double value, int decimals)
+{
+    if (value <= 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 struct Options {
     int repeat = 3;
     std::vector<fs::path> files;
@@ -428,10 +438,11 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         if (!lean)
             goal += " memory";
     }
-    std::printf(
-        "%-22s %8.1f %9.2f %6.2f %7.2f %9.2f %8.2f %8.2f %7.1f %8.1f %8.1f %7.0f %7.0f  %s\n",
-        name.c_str(), partsMb, inflate, zipFloor, expatFloor, total, load, total - load, ratio,
-        rssLoad, peak, Figure(last, "pages"), Figure(last, "rows"), goal.c_str());
+    std::printf("%-22s %8s %9s %6s %7s %9.2f %8.2f %8.2f %7s %8.1f %8.1f %7.0f %7.0f  %s\n",
+        name.c_str(), Shown(partsMb, 1).c_str(), Shown(inflate, 2).c_str(),
+        Shown(zipFloor, 2).c_str(), Shown(expatFloor, 2).c_str(), total, load, total - load,
+        Shown(ratio, 1).c_str(), rssLoad, peak, Figure(last, "pages"), Figure(last, "rows"),
+        goal.c_str());
     std::fflush(stdout);
 }
 
