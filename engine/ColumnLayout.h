@@ -11,7 +11,7 @@ namespace quillmere {
 // What a run settles about the columns before it walks the rows.
 struct ColumnLayout {
     bool HasHeaderRow = false;   // InfColNumber > 0 and HeadRowNum > 0
-    std::int32_t TotalWidth = 0; // sum of the rounded widths, 9 more with row numbers
+    std::int32_t TotalWidth = 0; // widths added up, rounded after each; 9 more with row numbers
     std::string HeaderRowHtml;   // the header row line, wrapped in HtmlSTblRec/HtmlETblRec
 };
 
