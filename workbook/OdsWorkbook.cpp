@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -262,29 +264,16 @@ private:
     StyleCollector m_collector;
 };
 
-// The first pass over content.xml: automatic styles and the names of the tables.
-class ListHandler final : public XmlHandler {
+// The automatic styles at the head of content.xml; the parse stops where the body begins.
+class AutomaticStylesHandler final : public XmlHandler {
 public:
-    explicit ListHandler(OdsStyles& styles)
+    explicit AutomaticStylesHandler(OdsStyles& styles)
         : m_collector(styles)
     { }
     void StartElement(std::string_view name, const char** attributes) override
     {
-        if (m_inTable) {
-            if (name == "table:table")
-                ++m_nested;
-            return;
-        }
-        if (m_inSpreadsheet) {
-            if (name == "table:table") {
-                names.push_back(NonNull(FindAttribute(attributes, "table:name")));
-                m_inTable = true;
-                m_nested = 0;
-            }
-            return;
-        }
-        if (name == "office:spreadsheet")
-            m_inSpreadsheet = true;
+        if (name == "office:body")
+            RequestStop();
         else if (m_inAutomaticStyles)
             m_collector.Start(name, attributes);
         else if (name == "office:automatic-styles")
@@ -292,29 +281,247 @@ public:
     }
     void EndElement(std::string_view name) override
     {
-        if (m_inTable) {
-            if (name == "table:table" && m_nested-- == 0)
-                m_inTable = false;
-            return;
-        }
-        if (name == "office:spreadsheet")
-            RequestStop();
-        else if (name == "office:automatic-styles")
+        if (name == "office:automatic-styles")
             m_inAutomaticStyles = false;
         else if (m_inAutomaticStyles)
             m_collector.End(name);
     }
     void Text(std::string_view) override { }
 
-    std::vector<std::string> names; // UTF-8
-
 private:
     StyleCollector m_collector;
     bool m_inAutomaticStyles = false;
-    bool m_inSpreadsheet = false;
-    bool m_inTable = false;
-    int m_nested = 0;
 };
+
+// The names of the tables, found by a scan of content.xml's markup that skips text, comments,
+// CDATA sections and quoted attribute values but builds nothing: a full parse of a large
+// spreadsheet takes several times longer than inflating it, and loading the chosen table parses
+// it properly anyway. Tables nested in cells are not sheets and are skipped.
+class TableNameScanner {
+public:
+    void Feed(std::string_view chunk)
+    {
+        const char* at = chunk.data();
+        const char* const end = at + chunk.size();
+        while (at < end) {
+            // Text, the insides of tags and quoted values are skipped in one search each.
+            if (m_state == State::Text) {
+                at = static_cast<const char*>(
+                    std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+                if (!at)
+                    return;
+            } else if (m_state == State::Tag && !m_isTable) {
+                while (at < end && *at != '>' && *at != '"' && *at != '\'')
+                    ++at;
+                if (at == end)
+                    return;
+            } else if (m_state == State::Quote && !m_isTable) {
+                at = static_cast<const char*>(
+                    std::memchr(at, m_quote, static_cast<std::size_t>(end - at)));
+                if (!at)
+                    return;
+            }
+            Step(*at++);
+        }
+    }
+
+    std::vector<std::string> names; // UTF-8
+
+private:
+    enum class State { Text, TagStart, Name, Tag, Quote, Comment, CData, Other };
+    static constexpr std::size_t kMaxTagBytes = 1 << 20;
+
+    void Step(char c)
+    {
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') {
+                m_state = State::TagStart;
+                m_name.clear();
+            }
+            break;
+        case State::TagStart:
+            m_name.assign(1, c);
+            m_state = c == '!' || c == '?' ? State::Other : State::Name;
+            break;
+        case State::Name:
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/') {
+                m_tag.clear();
+                m_isTable = m_name == "table:table" || m_name == "/table:table";
+                m_state = State::Tag;
+                Step(c);
+            } else if (m_name.size() < 64) {
+                m_name += c;
+            }
+            break;
+        case State::Tag:
+            if (m_isTable)
+                Keep(c);
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_state = State::Quote;
+            } else if (c == '>') {
+                EndTag();
+                m_state = State::Text;
+            }
+            break;
+        case State::Quote:
+            if (m_isTable)
+                Keep(c);
+            if (c == m_quote)
+                m_state = State::Tag;
+            break;
+        case State::Other:
+            // "<!--", "<![CDATA[" and the rest are told apart by their first characters.
+            m_name += c;
+            if (m_name == "!--") {
+                m_state = State::Comment;
+                m_tail.clear();
+            } else if (m_name == "![CDATA[") {
+                m_state = State::CData;
+                m_tail.clear();
+            } else if (c == '>' && m_name != "!-"
+                && !std::string_view("![CDATA[").starts_with(m_name)) {
+                m_state = State::Text;
+            }
+            break;
+        case State::Comment:
+        case State::CData:
+            m_tail += c;
+            if (m_tail.size() > 3)
+                m_tail.erase(0, 1);
+            if ((m_state == State::Comment && m_tail == "-->")
+                || (m_state == State::CData && m_tail == "]]>"))
+                m_state = State::Text;
+            break;
+        }
+    }
+
+    void Keep(char c)
+    {
+        if (m_tag.size() >= kMaxTagBytes)
+            Corrupt("content.xml: слишком длинный тег таблицы");
+        m_tag += c;
+    }
+
+    void EndTag()
+    {
+        if (m_name == "/table:table") {
+            if (m_depth > 0)
+                --m_depth;
+            return;
+        }
+        if (m_name != "table:table")
+            return;
+        const bool empty = m_tag.size() >= 2 && m_tag[m_tag.size() - 2] == '/';
+        if (m_depth == 0)
+            names.push_back(NameAttribute());
+        if (!empty)
+            ++m_depth;
+    }
+
+    // The value of table:name in the kept tag, its entities resolved.
+    std::string NameAttribute() const
+    {
+        std::size_t at = 0;
+        for (;;) {
+            at = m_tag.find("table:name", at);
+            if (at == std::string::npos)
+                return {};
+            std::size_t i = at + 10;
+            const bool boundary = at > 0
+                && (m_tag[at - 1] == ' ' || m_tag[at - 1] == '\t' || m_tag[at - 1] == '\n'
+                    || m_tag[at - 1] == '\r');
+            while (i < m_tag.size()
+                && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n' || m_tag[i] == '\r'))
+                ++i;
+            if (boundary && i < m_tag.size() && m_tag[i] == '=') {
+                ++i;
+                while (i < m_tag.size()
+                    && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n'
+                        || m_tag[i] == '\r'))
+                    ++i;
+                if (i < m_tag.size() && (m_tag[i] == '"' || m_tag[i] == '\'')) {
+                    const std::size_t close = m_tag.find(m_tag[i], i + 1);
+                    if (close != std::string::npos)
+                        return ResolveEntities(
+                            std::string_view(m_tag).substr(i + 1, close - i - 1));
+                }
+            }
+            at += 10;
+        }
+    }
+
+    static void AppendUtf8(std::string& out, unsigned long code)
+    {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x110000) {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    static std::string ResolveEntities(std::string_view text)
+    {
+        std::string out;
+        while (!text.empty()) {
+            const std::size_t amp = text.find('&');
+            out += text.substr(0, amp);
+            if (amp == std::string_view::npos)
+                break;
+            text.remove_prefix(amp);
+            const std::size_t semicolon = text.find(';');
+            if (semicolon == std::string_view::npos)
+                break;
+            const std::string_view entity = text.substr(1, semicolon - 1);
+            if (entity == "amp")
+                out += '&';
+            else if (entity == "lt")
+                out += '<';
+            else if (entity == "gt")
+                out += '>';
+            else if (entity == "quot")
+                out += '"';
+            else if (entity == "apos")
+                out += '\'';
+            else if (entity.size() > 1 && entity[0] == '#') {
+                const bool hex = entity[1] == 'x';
+                const std::string digits(entity.substr(hex ? 2 : 1));
+                AppendUtf8(out, std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+            }
+            text.remove_prefix(semicolon + 1);
+        }
+        return out;
+    }
+
+    State m_state = State::Text;
+    std::string m_name;
+    std::string m_tag;
+    std::string m_tail;
+    char m_quote = '"';
+    bool m_isTable = false;
+    int m_depth = 0;
+};
+
+std::vector<std::string> ScanTableNames(const ZipArchive& archive)
+{
+    ZipEntryReader reader = archive.OpenEntry("content.xml");
+    TableNameScanner scanner;
+    std::string chunk(256 * 1024, '\0');
+    while (const std::size_t got = reader.Read(chunk.data(), chunk.size()))
+        scanner.Feed(std::string_view(chunk.data(), got));
+    return std::move(scanner.names);
+}
 
 // ---- a table
 
@@ -668,8 +875,8 @@ private:
         if (m_hasValue) {
             if (m_valueType == "float" || m_valueType == "percentage"
                 || m_valueType == "currency") {
-                if (const auto number = ParseXmlDouble(m_value))
-                    return FormatNumber(*number);
+                if (auto number = FormatXmlNumber(m_value))
+                    return std::move(*number);
             } else if (m_valueType == "date") {
                 if (std::string date = FormatIsoDate(m_value); !date.empty())
                     return date;
@@ -745,9 +952,9 @@ public:
             StylesPartHandler styles(m_styles);
             ParseXmlEntry(m_archive, "styles.xml", styles);
         }
-        ListHandler list(m_styles);
-        ParseXmlEntry(m_archive, "content.xml", list);
-        for (const std::string& name : list.names)
+        AutomaticStylesHandler automaticStyles(m_styles);
+        ParseXmlEntry(m_archive, "content.xml", automaticStyles);
+        for (const std::string& name : ScanTableNames(m_archive))
             m_sheets.push_back({ ToCp1251(name), SheetKind::Worksheet });
     }
 

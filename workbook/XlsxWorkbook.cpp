@@ -751,11 +751,14 @@ private:
             }
             break;
         case ValueType::Number:
-            if (const auto number = ParseXmlDouble(m_value)) {
-                const bool isDate = m_format < m_formats.size() && m_formats[m_format].isDate;
-                m_store.AddCell(m_cellRow, m_column,
-                    isDate ? FormatDateSerial(*number, m_date1904) : FormatNumber(*number),
-                    plainFont);
+            if (m_format < m_formats.size() && m_formats[m_format].isDate) {
+                if (const auto serial = ParseXmlDouble(m_value)) {
+                    m_store.AddCell(
+                        m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
+                    return;
+                }
+            } else if (const auto number = FormatXmlNumber(m_value)) {
+                m_store.AddCell(m_cellRow, m_column, *number, plainFont);
                 return;
             }
             break;

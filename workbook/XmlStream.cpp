@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/CellValues.h"
 
 namespace quillmere {
 
@@ -166,6 +167,14 @@ void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& h
     parse.Check(XML_Parse(parse.Parser(), "", 0, XML_TRUE));
 }
 
+namespace {
+// Whether `name` (a NUL-terminated name from expat) equals `wanted`, without measuring it first.
+bool SameName(const char* name, std::string_view wanted)
+{
+    return std::strncmp(name, wanted.data(), wanted.size()) == 0 && name[wanted.size()] == '\0';
+}
+} // namespace
+
 std::string_view LocalName(std::string_view name)
 {
     const std::size_t colon = name.find(':');
@@ -175,7 +184,7 @@ std::string_view LocalName(std::string_view name)
 const char* FindAttribute(const char** attributes, std::string_view name)
 {
     for (; *attributes; attributes += 2) {
-        if (name == attributes[0])
+        if (SameName(attributes[0], name))
             return attributes[1];
     }
     return nullptr;
@@ -224,6 +233,61 @@ std::optional<long long> ParseXmlInteger(std::string_view text)
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+namespace {
+// The text with a decimal comma when it is what FormatNumber would print for its value: an
+// optional minus, an integer part without leading zeros, a fraction without trailing zeros, at
+// most 15 significant digits, and no value below 1E-4 (those take the exponent form).
+std::optional<std::string> PlainDecimal(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    const std::size_t intStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    const std::size_t intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+        return std::nullopt;
+    const bool zeroInteger = text[intStart] == '0';
+    std::size_t fractionDigits = 0;
+    std::size_t leadingZeros = 0;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fractionStart = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        fractionDigits = i - fractionStart;
+        if (fractionDigits == 0 || text[i - 1] == '0')
+            return std::nullopt;
+        while (leadingZeros < fractionDigits && text[fractionStart + leadingZeros] == '0')
+            ++leadingZeros;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    if (zeroInteger) {
+        if (fractionDigits == 0)
+            return negative ? std::nullopt : std::optional<std::string>("0");
+        if (leadingZeros > 3 || fractionDigits - leadingZeros > 15)
+            return std::nullopt;
+    } else if (intDigits + fractionDigits > 15) {
+        return std::nullopt;
+    }
+    std::string out(text);
+    if (fractionDigits > 0)
+        out[intStart + intDigits] = ',';
+    return out;
+}
+} // namespace
+
+std::optional<std::string> FormatXmlNumber(std::string_view text)
+{
+    if (auto plain = PlainDecimal(text))
+        return plain;
+    if (const auto value = ParseXmlDouble(text))
+        return FormatNumber(*value);
+    return std::nullopt;
 }
 
 std::optional<bool> ParseXmlBool(const char* text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "workbook/ZipArchive.h"
@@ -51,5 +52,9 @@ const char* FindLocalAttribute(const char** attributes, std::string_view localNa
 std::optional<double> ParseXmlDouble(std::string_view text);
 std::optional<long long> ParseXmlInteger(std::string_view text);
 std::optional<bool> ParseXmlBool(const char* text); // "1", "true", "0", "false"
+// FormatNumber of the number the text holds, or nullopt when it holds none. Text that is already
+// in that form (plain decimals of up to 15 significant digits) is copied, not printed anew: most
+// cells of a large sheet are such numbers.
+std::optional<std::string> FormatXmlNumber(std::string_view text);
 
 } // namespace quillmere

@@ -374,6 +374,19 @@ def make_hand_ods():
     make_ods(os.path.join(ODS_DIR, "badxml.ods"), ods_table("<table:table-row><table:table-cell>"))
     make_ods(os.path.join(ODS_DIR, "doctype.ods"), DECL + '<!DOCTYPE x [<!ENTITY a "b">]>'
              + ods_table("").split("?>\n", 1)[1])
+    # Table names as the sheet list finds them without a full parse: a commented-out table, one
+    # in CDATA, entities, a quoted ">", a table nested in a cell and an empty table.
+    make_ods(os.path.join(ODS_DIR, "names.ods"),
+             DECL + f'<office:document-content {ODS_NS}><office:body><office:spreadsheet>'
+             '<!-- <table:table table:name="комментарий"> --><text:p><![CDATA[<table:table table:name="cdata">]]></text:p>'
+             '<table:table table:style-name="a>b" table:name="Цены &amp; &#8381;&#x21;">'
+             '<table:table-row><table:table-cell><table:table table:name="вложенная"/></table:table-cell>'
+             '<table:table-cell office:value-type="string"><text:p>первая</text:p></table:table-cell></table:table-row>'
+             '</table:table>'
+             "<table:table table:name='Пустая'/>"
+             '<table:table\ntable:name = "Третья"><table:table-row><table:table-cell office:value-type="float"'
+             ' office:value="3"/></table:table-row></table:table>'
+             '</office:spreadsheet></office:body></office:document-content>')
     # A row of 16,384 filled cells repeated a million times asks for 17 billion cells.
     make_ods(os.path.join(ODS_DIR, "repeatbomb.ods"), ods_table(
         '<table:table-row table:number-rows-repeated="1048576"><table:table-cell office:value-type='

@@ -35,6 +35,20 @@ TEST(OdsWorkbook, ListsTables)
     EXPECT_EQ(book->Sheets()[1].kind, SheetKind::Worksheet);
 }
 
+TEST(OdsWorkbook, ListsOnlyTopLevelTablesOfTheMarkup)
+{
+    const auto book = OpenOdsWorkbook(OdsFile("names.ods"));
+    const char* names[] = { "Цены & &#8381;!", "Пустая", "Третья" };
+    ASSERT_EQ(book->Sheets().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(book->Sheets()[i].name, W(names[i]));
+    }
+    EXPECT_EQ(book->LoadSheet(0).Text(1, 2), W("первая"));
+    EXPECT_EQ(book->LoadSheet(1).CellCount(), 0u);
+    EXPECT_EQ(book->LoadSheet(2).Text(1, 1), "3");
+}
+
 TEST(OdsWorkbook, GivesStoredValuesAsText)
 {
     const SheetStore sheet = LoadRules(Values);
@@ -166,7 +180,7 @@ TEST(OdsWorkbook, FailsWithReasonOnBadInput)
         { "../xlsx/text.xlsx", true, "не архив zip" },
         { "../xlsx/rules.xlsx", true, "не книга .ods" },
         { "encrypted.ods", true, "книга зашифрована" },
-        { "badxml.ods", true, "файл повреждён: content.xml" },
+        { "badxml.ods", false, "файл повреждён: content.xml" },
         { "doctype.ods", true, "объявление типа документа" },
         { "repeatbomb.ods", false, "слишком много повторённых ячеек" },
         { "spacebomb.ods", false, "слишком много пробелов" },
