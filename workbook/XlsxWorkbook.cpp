@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr std::size_t kMaxRelsBytes = 16 << 20;
+constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
 
 [[noreturn]] void Corrupt(const std::string& reason)
 {
@@ -572,8 +573,16 @@ public:
             Column(attributes);
         } else if (local == "sheetFormatPr") {
             DefaultWidth(attributes);
+        } else if (local == "mergeCell") {
+            Merge(attributes);
         }
     }
+
+    struct Area {
+        int firstRow, firstColumn, lastRow, lastColumn;
+    };
+    // The merged areas, for the store to show their top-left cells only.
+    std::vector<Area> merges;
 
     void EndElement(std::string_view name) override
     {
@@ -591,7 +600,8 @@ public:
             SetWantText(m_inValue || (m_inInline && m_inline.WantText()));
         } else if (local == "sheetData") {
             m_inSheetData = false;
-            RequestStop(); // what follows (merges, print settings) changes nothing read here
+        } else if (local == "mergeCells") {
+            RequestStop(); // what follows (print settings and the like) changes nothing read here
         }
     }
 
@@ -642,6 +652,26 @@ private:
                 m_store.SetDefaultColumnWidth(ColumnWidthFromPixels(pixels));
             }
         }
+    }
+
+    void Merge(const char** attributes)
+    {
+        const std::string_view reference = Value(attributes, "ref");
+        const std::size_t colon = reference.find(':');
+        Area area {};
+        if (colon == std::string_view::npos
+            || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
+            || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
+            return;
+        if (area.firstRow > area.lastRow)
+            std::swap(area.firstRow, area.lastRow);
+        if (area.firstColumn > area.lastColumn)
+            std::swap(area.firstColumn, area.lastColumn);
+        // Clearing costs a search per stored row of an area; a few full-height areas are fine.
+        m_mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
+        if (m_mergedRows > kMaxMergedRows)
+            Corrupt("слишком много объединённых ячеек");
+        merges.push_back(area);
     }
 
     void Column(const char** attributes)
@@ -781,6 +811,7 @@ private:
     const SharedStrings& m_strings;
     bool m_date1904;
     std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
+    std::uint64_t m_mergedRows = 0;
 
     bool m_inSheetData = false;
     bool m_inCell = false;
@@ -882,6 +913,8 @@ public:
         SheetHandler sheet(store, *m_formats, strings, m_date1904);
         ParseXmlEntry(m_archive, part, sheet);
         store.Finish();
+        for (const auto& area : sheet.merges)
+            store.ClearMergedArea(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn);
         return store;
     }
 

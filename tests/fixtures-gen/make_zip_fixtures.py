@@ -89,8 +89,9 @@ def make_xlsx(path, sheets, shared=None, styles=None, workbook_pr="", absolute=F
                      ("xl/_rels/workbook.xml.rels", rels)] + parts)
 
 
-def worksheet(body, before=""):
-    return DECL + f'<worksheet xmlns="{MAIN_NS}" xmlns:r="{REL_NS}">{before}<sheetData>{body}</sheetData></worksheet>'
+def worksheet(body, before="", after=""):
+    return (DECL + f'<worksheet xmlns="{MAIN_NS}" xmlns:r="{REL_NS}">{before}<sheetData>{body}'
+            f'</sheetData>{after}</worksheet>')
 
 
 def inline(ref, text, style=None):
@@ -161,8 +162,10 @@ VALUES = worksheet(
     '<row><c r="A21" t="inlineStr"><is><r><t>бо</t></r><r><rPr><b/></rPr><t>гатый</t></r></is></c></row>'
     '<row r="22"><c r="B22" s="8"><v>2.5</v></c><c r="C22" s="1"/></row>'
     '<row r="23"><c r="B23" t="str"><f>""</f><v></v></c></row>'
+    '<row r="24"><c r="C24" t="inlineStr"><is><t>слева</t></is></c><c r="D24" t="inlineStr"><is><t>под объединением</t></is></c></row>'
     '<row r="1048576"><c r="XFD1048576"><v>-0.000015</v></c></row>',
-    before='<dimension ref="A1:B2"/><sheetFormatPr baseColWidth="10" defaultRowHeight="15"/>')
+    before='<dimension ref="A1:B2"/><sheetFormatPr baseColWidth="10" defaultRowHeight="15"/>',
+    after='<mergeCells count="2"><mergeCell ref="C24:E25"/><mergeCell ref="Q1"/></mergeCells>')
 
 FONTS = worksheet(
     '<row r="1"><c r="A1" s="1"/></row>'
