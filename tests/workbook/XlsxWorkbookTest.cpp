@@ -77,9 +77,9 @@ TEST(XlsxWorkbook, GivesStoredValuesAsText)
         { 20, 1, "без адреса 1" },                       // cells without r follow one another
         { 20, 2, "без адреса 2" }, { 21, 1, "богатый" }, // row without r follows row 20
         { 22, 2, "2,5" },                                // a format with a quoted "d" is no date
-        { 23, 2, "" }, { 24, 2, "" },
-        { 24, 3, "слева" }, // the top-left cell of a merged area keeps its value
-        { 24, 4, "" }, // the others show none, whatever they store                    // not stored
+        { 23, 2, "" }, { 24, 2, "" },                    // not stored
+        { 24, 3, "слева" },            // the top-left cell of a merged area keeps its value
+        { 24, 4, "" },                 // the others show none, whatever they store
         { 1048576, 16384, "-1,5E-5" }, // the sheet's last cell
     };
     for (const Case& c : cases) {
