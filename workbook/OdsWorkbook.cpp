@@ -797,7 +797,7 @@ private:
         } else if (name == "text:tab") {
             AppendText("\t");
         } else if (name == "text:line-break") {
-            AppendText("\n");
+            AppendText("\n"); // a line break inside a cell is LF, as .xlsx and .xls store it
         } else if (name == "office:annotation" || name.starts_with("draw:") || name == "table:table"
             || name == "text:note") {
             // Comments, drawings and notes are not the cell's value.

@@ -105,5 +105,23 @@ TEST(CrossFormat, EveryFormatGivesTheSamePages)
     }
 }
 
+TEST(CrossFormat, EncryptedWorkbooksOfEitherPackageAreReportedSo)
+{
+    // An encrypted .xlsx is an OLE2 file, not a zip: the .xls path has to recognise it.
+    for (const char* file : { "xlsx/encrypted.xlsx", "ods/encrypted.ods" }) {
+        SCOPED_TRACE(file);
+        const char* root = std::getenv("QUILLMERE_TEST_DATA");
+        WorkbookFile book;
+        try {
+            book.OpenWorkbookCopy(
+                Utf8ToCp1251((fs::path(root ? root : "tests/data") / file).string()));
+            ADD_FAILURE() << "opened";
+        } catch (const WorksheetError& e) {
+            EXPECT_NE(std::string(e.what()).find("книга зашифрована"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace quillmere
