@@ -82,8 +82,6 @@ std::optional<double> LengthInPixels(std::string_view text)
     return std::nullopt;
 }
 
-// ---- styles
-
 struct OdsStyle {
     std::string parent;
     std::optional<double> sizePoints;
@@ -523,8 +521,6 @@ std::vector<std::string> ScanTableNames(const ZipArchive& archive)
     return std::move(scanner.names);
 }
 
-// ---- a table
-
 // "PT12H30M15S" (also with days, a sign and fractions of a second) as a fraction of days.
 std::optional<double> ParseDuration(std::string_view text)
 {
@@ -931,8 +927,6 @@ private:
     bool m_allBold = true;
     std::optional<double> m_firstSize;
 };
-
-// ---- the workbook
 
 class OdsWorkbook final : public WorkbookSource {
 public:

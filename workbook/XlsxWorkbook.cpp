@@ -36,8 +36,6 @@ std::string ToCp1251(std::string_view utf8)
 
 bool EndsWith(std::string_view text, std::string_view tail) { return text.ends_with(tail); }
 
-// ---- package paths and relationships
-
 std::string PercentDecoded(std::string_view text)
 {
     std::string out;
@@ -157,8 +155,6 @@ std::vector<Relationship> ReadRels(const ZipArchive& archive, std::string_view s
     return std::move(handler.relationships);
 }
 
-// ---- workbook.xml
-
 struct SheetPart {
     std::string name; // UTF-8
     std::string relationshipId;
@@ -187,8 +183,6 @@ public:
     bool date1904 = false;
     std::vector<SheetPart> sheets;
 };
-
-// ---- styles.xml
 
 struct CellFormat {
     CellFont font;
@@ -275,8 +269,6 @@ private:
     std::map<long long, bool> m_dateCodes;
     std::vector<std::pair<long long, long long>> m_xfs; // fontId, numFmtId
 };
-
-// ---- strings: shared and inline, plain and rich
 
 // What a rich string says of its own font; the runs without properties take the cell's font.
 struct RichFont {
@@ -489,8 +481,6 @@ private:
     bool m_inItem = false;
 };
 
-// ---- a worksheet
-
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
 bool ParseCellReference(std::string_view reference, int& row, int& column)
 {
@@ -557,6 +547,12 @@ public:
             m_store.SetDefaultFont(FontOfFormat(0));
     }
 
+    struct Area {
+        int firstRow, firstColumn, lastRow, lastColumn;
+    };
+    // The merged areas, for the store to show their top-left cells only.
+    std::vector<Area> merges;
+
     void StartElement(std::string_view name, const char** attributes) override
     {
         const std::string_view local = LocalName(name);
@@ -577,12 +573,6 @@ public:
             Merge(attributes);
         }
     }
-
-    struct Area {
-        int firstRow, firstColumn, lastRow, lastColumn;
-    };
-    // The merged areas, for the store to show their top-left cells only.
-    std::vector<Area> merges;
 
     void EndElement(std::string_view name) override
     {
@@ -825,8 +815,6 @@ private:
     std::string m_value;
     StringCollector m_inline;
 };
-
-// ---- the workbook
 
 struct SheetSource {
     std::string part; // empty when the relationship is missing
