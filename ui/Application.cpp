@@ -16,7 +16,9 @@ QIcon ApplicationIcon()
 
 void SetUpApplication(QApplication& application)
 {
-    application.setApplicationDisplayName(QStringLiteral("Квиллмер"));
+    // The name, not the display name: Qt would append a display name to every window title,
+    // and the captions are shown as they stand.
+    application.setApplicationName(QStringLiteral("Квиллмер"));
     application.setDesktopFileName(QStringLiteral("quillmere"));
     application.setWindowIcon(ApplicationIcon());
 }

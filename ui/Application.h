@@ -9,7 +9,7 @@ namespace quillmere {
 // The application's own 32 x 32 icon.
 QIcon ApplicationIcon();
 
-// The title the desktop shows for the program ("Квиллмер") and its icon.
+// The title the desktop shows for the program ("Квиллмер"), its desktop file and its icon.
 void SetUpApplication(QApplication& application);
 
 } // namespace quillmere

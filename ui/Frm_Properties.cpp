@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTimer>
 
 #include "engine/RunConversion.h"
 #include "project/SettingsCatalogue.h"
@@ -37,6 +38,9 @@ constexpr int kShortHeight = 160;
 constexpr int kTallHeight = 575;
 // Hints run to six lines; they stay up to a minute instead of a few seconds.
 constexpr int kHintDisplayMs = 60000;
+// How long after the first show a late frame from the window manager still resizes.
+constexpr int kFrameSettleMs = 2000;
+constexpr int kFramePollMs = 50;
 
 // The filters of OpenExcellFile, in the order the project commands count them from 1. Every
 // workbook kind the readers take is offered.
@@ -248,10 +252,35 @@ void TProperties_frm::FormShow()
     ShowCommonTab();
     SetActivePage(m_ui->TS_PrjProperties);
 
+    Centre();
+
+    // Polled, since a frame that arrives late comes with no event of its own.
+    auto* settle = new QTimer(this);
+    settle->setInterval(kFramePollMs);
+    connect(settle, &QTimer::timeout, this, [this, settle, polls = 0]() mutable {
+        const bool framed = frameGeometry().size() != geometry().size();
+        if (framed)
+            SettleFrame();
+        if (framed || ++polls * kFramePollMs >= kFrameSettleMs)
+            settle->deleteLater();
+    });
+    settle->start();
+}
+
+void TProperties_frm::Centre()
+{
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = frameGeometry().size();
     move(screen.x() + (screen.width() - outer.width()) / 2,
         screen.y() + (screen.height() - outer.height()) / 2);
+}
+
+void TProperties_frm::SettleFrame()
+{
+    if (frameGeometry().size() == QSize(kWindowWidth, m_outerHeight))
+        return;
+    SetOuterHeight(m_outerHeight);
+    Centre();
 }
 
 // Nothing is asked and nothing is saved: edits since the last save are gone.
@@ -259,6 +288,7 @@ void TProperties_frm::FormClose() { }
 
 void TProperties_frm::SetOuterHeight(int height)
 {
+    m_outerHeight = height;
     const int frameWidth = frameGeometry().width() - geometry().width();
     const int frameHeight = frameGeometry().height() - geometry().height();
     resize(kWindowWidth - frameWidth, height - frameHeight);

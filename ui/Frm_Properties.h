@@ -85,6 +85,10 @@ private:
     void FitToWindowWidth();
     // The height of the whole window, frame, title bar and menu bar included.
     void SetOuterHeight(int height);
+    // The frame's size is known only once the window manager has framed the window, after the
+    // first show: until then the outer size and the centring are put right as it arrives.
+    void SettleFrame();
+    void Centre();
     // Page changes made by the program rather than the user leave the height alone.
     void SetActivePage(QWidget* page);
     void SetTabShown(QWidget* page, bool shown);
@@ -102,6 +106,7 @@ private:
     ProjectCommands m_commands { *this };
     bool m_programPageChange = false;
     bool m_shown = false;
+    int m_outerHeight = 0;
 };
 
 } // namespace quillmere

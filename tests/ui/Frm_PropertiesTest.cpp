@@ -41,6 +41,8 @@ struct Shown {
         window.SetDialogRunner(dialogs);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A window manager may frame the window a little later; its size follows then.
+        QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().size(), QSize(628, 160), 2500);
     }
 
     template <typename T = QWidget> T* Get(const char* name)
