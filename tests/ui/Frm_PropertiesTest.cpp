@@ -108,6 +108,7 @@ private slots:
     void NewShowsPagesAndEnablesMenu();
     void HeightFollowsOnlyTheUsersTabChanges();
     void ViewCommandsHideAndShowTabs();
+    void ValidationBringsAHiddenPageToTheFront();
     void AddressGroupsSwapAndKeepTheirText();
     void OpenShowsTheChosenProject();
     void OpenOfAMissingFileGivesANewProject();
@@ -388,6 +389,23 @@ void Frm_PropertiesTest::ViewCommandsHideAndShowTabs()
     QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties", "TS_CommonParameters" }));
     QCOMPARE(s.ActivePage(), QStringLiteral("TS_CommonParameters"));
     QCOMPARE(s.OuterHeight(), 575);
+}
+
+void Frm_PropertiesTest::ValidationBringsAHiddenPageToTheFront()
+{
+    ModalCloser closer;
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Trigger("MItem_ViewMain"); // hides "Доп. параметры"
+    s.Memo("E_FirstRow")->clear();
+    s.Trigger("MItem_FileSave");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::FieldsIncomplete)));
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_CommonParameters"));
+    QVERIFY(s.Get("TS_CommonParameters")->isVisible());
+    QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties" }));
+    QCOMPARE(s.window.focusWidget(), s.Get("E_FirstRow"));
+    QCOMPARE(s.OuterHeight(), 160);
 }
 
 void Frm_PropertiesTest::AddressGroupsSwapAndKeepTheirText()
