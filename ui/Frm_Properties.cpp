@@ -1,6 +1,5 @@
 #include "ui/Frm_Properties.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include <QCheckBox>
@@ -21,7 +20,6 @@
 
 #include "engine/RunConversion.h"
 #include "project/SettingsCatalogue.h"
-#include "project/Validation.h"
 #include "ui/Application.h"
 #include "ui/BrowseFolderDlg.h"
 #include "ui/FrmAbout.h"
@@ -49,6 +47,12 @@ const QStringList& OpenFilters()
     static const QStringList filters { QStringLiteral("Excell files (*.xls *.xlsx *.xlsm *.ods)"),
         QStringLiteral("Ini files (*.ini)") };
     return filters;
+}
+
+// Control, page and menu names are ASCII identifiers.
+QString NameOf(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 // The picture of the two chooser buttons: an open yellow folder. Qt greys it when disabled.
@@ -124,8 +128,7 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     for (const SettingEntry& entry : SettingsCatalogue()) {
         if (entry.control.empty())
             continue;
-        const QString name = QString::fromLatin1(
-            entry.control.data(), static_cast<qsizetype>(entry.control.size()));
+        const QString name = NameOf(entry.control);
         QWidget* widget = entry.kind == SettingKind::Flag
             ? static_cast<QWidget*>(findChild<QCheckBox*>(name))
             : static_cast<QWidget*>(findChild<MemoEdit*>(name));
@@ -430,7 +433,7 @@ void TProperties_frm::SetSettingsPanelVisible(bool visible)
 
 void TProperties_frm::SetMenuItemEnabled(std::string_view item, bool enabled)
 {
-    const QString name = QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
+    const QString name = NameOf(item);
     if (auto* action = findChild<QAction*>(name))
         action->setEnabled(enabled);
     else if (auto* menu = findChild<QMenu*>(name))
@@ -441,15 +444,14 @@ void TProperties_frm::SetMenuItemEnabled(std::string_view item, bool enabled)
 
 void TProperties_frm::ShowPage(std::string_view page)
 {
-    const QString name = QString::fromLatin1(page.data(), static_cast<qsizetype>(page.size()));
+    const QString name = NameOf(page);
     if (QWidget* widget = m_ui->PrgFileFull_PC->findChild<QWidget*>(name))
         SetActivePage(widget);
 }
 
 void TProperties_frm::FocusControl(std::string_view control)
 {
-    const QString name
-        = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+    const QString name = NameOf(control);
     if (QWidget* widget = findChild<QWidget*>(name))
         widget->setFocus(Qt::OtherFocusReason);
 }

@@ -591,6 +591,12 @@ void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
     QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));
     QCOMPARE(s.OuterHeight(), 575);
     QVERIFY(s.window.isEnabled() && !QApplication::activeModalWidget());
+
+    // Each command has a progress window of its own, gone once it is over.
+    s.Trigger("MItem_FileRunFull");
+    QCOMPARE(closer.seen.size(), std::size_t { 2 });
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(!top->inherits("quillmere::TWhate_Frm"));
 }
 
 void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
