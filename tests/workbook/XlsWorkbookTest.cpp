@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
+#include <gsf/gsf.h>
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
@@ -69,6 +72,58 @@ std::string Stream(const Book& book)
     head.replace(head.find(sheetAt), 4, U32(static_cast<unsigned>(head.size())));
     return head + Record(0x0809, version + U16(book.bofType) + U32(0) + U32(0)) + book.cells
         + Record(0x000A, "");
+}
+
+// An OLE2 container holding the given streams, made by libgsf's writer.
+std::string Ole2(const std::vector<std::pair<const char*, std::string>>& streams)
+{
+    gsf_init();
+    GsfOutput* memory = gsf_output_memory_new();
+    GsfOutfile* ole = gsf_outfile_msole_new(memory);
+    for (const auto& [name, bytes] : streams) {
+        GsfOutput* child = gsf_outfile_new_child(ole, name, FALSE);
+        gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+        gsf_output_close(child);
+        g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    const auto* data
+        = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory)));
+    std::string file(data, static_cast<std::size_t>(gsf_output_size(memory)));
+    g_object_unref(memory);
+    return file;
+}
+
+TEST(XlsWorkbook, FindsTheWorkbookStreamInTheContainer)
+{
+    const std::string biff5
+        = Stream({ .cells = Record(0x0204, Cell(0, 0, 15) + U16(2) + "ok"), .biff5 = true });
+    EXPECT_EQ(OpenXlsWorkbookFromBytes(Ole2({ { "Ole", "x" }, { "BOOK", biff5 } }))
+                  ->LoadSheet(0)
+                  .Text(1, 1),
+        "ok");
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> streams;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no workbook stream", { { "WordDocument", "x" } }, "нет потока Workbook" },
+        { "a password-protected .xlsx", { { "EncryptionInfo", "x" }, { "EncryptedPackage", "x" } },
+            "зашифрована" },
+        { "an empty stream", { { "Workbook", "" } }, "пуст" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            OpenXlsWorkbookFromBytes(Ole2(c.streams));
+            ADD_FAILURE() << "opened";
+        } catch (const WorksheetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(XlsWorkbook, ReadsStoredValuesAsText)
