@@ -308,6 +308,17 @@ public:
                     std::memchr(at, '<', static_cast<std::size_t>(end - at)));
                 if (!at)
                     return;
+                if (end - at >= 16 && at[1] != '!' && at[1] != '?') {
+                    // The usual case, a whole tag name in this chunk: told at once.
+                    const bool closing = at[1] == '/';
+                    const char* name = at + (closing ? 2 : 1);
+                    m_isTable = std::memcmp(name, "table:table", 11) == 0 && IsDelimiter(name[11]);
+                    m_name = m_isTable ? (closing ? "/table:table" : "table:table") : "";
+                    m_tag.clear();
+                    m_state = State::Tag;
+                    at = m_isTable ? name + 11 : name;
+                    continue;
+                }
             } else if (m_state == State::Tag && !m_isTable) {
                 while (at < end && *at != '>' && *at != '"' && *at != '\'')
                     ++at;
@@ -343,7 +354,7 @@ private:
             m_state = c == '!' || c == '?' ? State::Other : State::Name;
             break;
         case State::Name:
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/') {
+            if (IsDelimiter(c)) {
                 m_tag.clear();
                 m_isTable = m_name == "table:table" || m_name == "/table:table";
                 m_state = State::Tag;
@@ -393,6 +404,11 @@ private:
                 m_state = State::Text;
             break;
         }
+    }
+
+    static bool IsDelimiter(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
     }
 
     void Keep(char c)
