@@ -9,7 +9,9 @@
 namespace quillmere {
 
 namespace {
-constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max();
+// One below the top of the range: that length marks a pending cell.
+constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMaxFonts
     = std::size_t { std::numeric_limits<SheetStore::FontId>::max() } + 1;
 
@@ -104,6 +106,29 @@ void SheetStore::AddCell(int row, int column, TextRef text, FontId font)
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         text.offset, text.length });
     m_finished = false;
+}
+
+void SheetStore::AddPendingCell(int row, int column, std::uint32_t pending, FontId font)
+{
+    assert(font < m_fonts.size());
+    CheckAddress(row, column);
+    m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
+        pending, kPendingLength });
+    m_finished = false;
+}
+
+void SheetStore::ResolvePendingCells(
+    const std::function<std::pair<TextRef, FontId>(std::uint32_t pending, FontId font)>& resolve)
+{
+    for (Cell& cell : m_cells) {
+        if (cell.textLength != kPendingLength)
+            continue;
+        const auto [text, font] = resolve(cell.textOffset, cell.font);
+        assert(std::size_t { text.offset } + text.length <= m_text.size() && font < m_fonts.size());
+        cell.textOffset = text.offset;
+        cell.textLength = text.length;
+        cell.font = font;
+    }
 }
 
 void SheetStore::Finish()

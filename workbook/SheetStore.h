@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ public:
     TextRef AddText(std::string_view textCp1251);
     // `text` came from AddText of this store.
     void AddCell(int row, int column, TextRef text, FontId font);
+    // A cell whose text is known only later, such as a shared string read while the sheet is;
+    // `pending` is the caller's number for it. ResolvePendingCells must then come before Finish:
+    // resolve(pending, font) gives each such cell its text (from AddText) and its font.
+    void AddPendingCell(int row, int column, std::uint32_t pending, FontId font);
+    void ResolvePendingCells(
+        const std::function<std::pair<TextRef, FontId>(std::uint32_t pending, FontId font)>&
+            resolve);
 
     // Sorts what was added; the queries below need it.
     void Finish();

@@ -1,12 +1,16 @@
 #include "workbook/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,7 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr std::size_t kMaxRelsBytes = 16 << 20;
 constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
+constexpr std::size_t kMaxStringBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
 [[noreturn]] void Corrupt(const std::string& reason)
 {
@@ -425,8 +430,10 @@ private:
     Run m_run;
 };
 
-// The shared strings, converted once into the store's text, so that cells refer to them.
+// The shared strings, converted once; their text goes into the store whole, so that cells refer
+// to it. Offsets are into `text` until then.
 struct SharedStrings {
+    std::string text; // Windows-1251
     std::vector<SheetStore::TextRef> texts;
     std::vector<std::pair<std::uint32_t, RichFont>> richFonts; // by string index, ascending
 
@@ -440,9 +447,9 @@ struct SharedStrings {
 
 class SharedStringsHandler final : public XmlHandler {
 public:
-    SharedStringsHandler(SheetStore& store, SharedStrings& strings)
-        : m_store(store)
-        , m_strings(strings)
+    SharedStringsHandler(SharedStrings& strings, const std::atomic<bool>& cancel)
+        : m_strings(strings)
+        , m_cancel(cancel)
     { }
 
     void StartElement(std::string_view name, const char** attributes) override
@@ -466,7 +473,14 @@ public:
                 m_strings.richFonts.emplace_back(
                     static_cast<std::uint32_t>(m_strings.texts.size()), m_item.font);
             }
-            m_strings.texts.push_back(m_store.AddText(ToCp1251(m_item.text)));
+            const std::string text = ToCp1251(m_item.text);
+            if (text.size() > kMaxStringBytes - m_strings.text.size())
+                Corrupt("общие строки занимают больше 4 ГиБ");
+            m_strings.texts.push_back({ static_cast<std::uint32_t>(m_strings.text.size()),
+                static_cast<std::uint32_t>(text.size()) });
+            m_strings.text += text;
+            if (m_cancel.load(std::memory_order_relaxed))
+                RequestStop(); // the sheet failed: its strings are not needed
         } else if (m_inItem) {
             m_item.End(local);
         }
@@ -475,10 +489,50 @@ public:
     void Text(std::string_view text) override { m_item.text.append(text); }
 
 private:
-    SheetStore& m_store;
     SharedStrings& m_strings;
+    const std::atomic<bool>& m_cancel;
     StringCollector m_item;
     bool m_inItem = false;
+};
+
+// Runs a SharedStringsHandler on a thread of its own. Finish waits for it and throws what it
+// threw; leaving the scope any other way stops it and waits, so it never outlives its strings.
+class StringsReader {
+public:
+    StringsReader() = default;
+    StringsReader(const StringsReader&) = delete;
+    StringsReader& operator=(const StringsReader&) = delete;
+    ~StringsReader()
+    {
+        m_cancel = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Start(ZipArchive archive, const std::string& part, SharedStrings& strings)
+    {
+        m_thread = std::thread([this, archive = std::move(archive), part, &strings]() {
+            try {
+                SharedStringsHandler handler(strings, m_cancel);
+                ParseXmlEntry(archive, part, handler);
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        });
+    }
+
+    void Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_cancel = false;
+    std::exception_ptr m_failure;
 };
 
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
@@ -535,16 +589,20 @@ ValueType ValueTypeOf(const char* type)
 
 class SheetHandler final : public XmlHandler {
 public:
-    SheetHandler(SheetStore& store, const std::vector<CellFormat>& formats,
-        const SharedStrings& strings, bool date1904)
+    SheetHandler(SheetStore& store, const std::vector<CellFormat>& formats, bool date1904)
         : m_store(store)
         , m_formats(formats)
-        , m_strings(strings)
         , m_date1904(date1904)
         , m_formatFonts(formats.size(), -1)
     {
         if (!formats.empty())
             m_store.SetDefaultFont(FontOfFormat(0));
+    }
+
+    // The font behind an id the cells of the sheet's formats were given.
+    CellFont FontById(SheetStore::FontId id) const
+    {
+        return id < m_fontsById.size() ? m_fontsById[id] : CellFont {};
     }
 
     struct Area {
@@ -609,8 +667,13 @@ private:
     {
         if (format >= m_formats.size())
             return SheetStore::FontId { 0 };
-        if (m_formatFonts[format] < 0)
-            m_formatFonts[format] = m_store.AddFont(m_formats[format].font);
+        if (m_formatFonts[format] < 0) {
+            const SheetStore::FontId id = m_store.AddFont(m_formats[format].font);
+            m_formatFonts[format] = id;
+            if (m_fontsById.size() <= id)
+                m_fontsById.resize(std::size_t { id } + 1);
+            m_fontsById[id] = m_formats[format].font;
+        }
         return static_cast<SheetStore::FontId>(m_formatFonts[format]);
     }
 
@@ -740,14 +803,12 @@ private:
         case ValueType::SharedString: {
             if (m_value.empty())
                 break;
+            // The strings are read at the same time: the cell gets its text once they are.
             const auto index = ParseXmlInteger(m_value);
-            if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.texts.size())
+            if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
                 Corrupt("ячейка ссылается на строку " + m_value + ", которой нет");
-            const auto stringIndex = static_cast<std::uint32_t>(*index);
-            SheetStore::FontId font = plainFont;
-            if (const RichFont* rich = m_strings.RichFontOf(stringIndex))
-                font = m_store.AddFont(rich->Apply(FontOf(m_format)));
-            m_store.AddCell(m_cellRow, m_column, m_strings.texts[stringIndex], font);
+            m_store.AddPendingCell(
+                m_cellRow, m_column, static_cast<std::uint32_t>(*index), plainFont);
             return;
         }
         case ValueType::InlineString: {
@@ -798,9 +859,9 @@ private:
 
     SheetStore& m_store;
     const std::vector<CellFormat>& m_formats;
-    const SharedStrings& m_strings;
     bool m_date1904;
     std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
+    std::vector<CellFont> m_fontsById { CellFont {} };
     std::uint64_t m_mergedRows = 0;
 
     bool m_inSheetData = false;
@@ -894,12 +955,27 @@ public:
 
         SheetStore store(kMaxRows, kMaxColumns);
         SharedStrings strings;
-        if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart)) {
-            SharedStringsHandler handler(store, strings);
-            ParseXmlEntry(m_archive, m_sharedStringsPart, handler);
+        SheetHandler sheet(store, *m_formats, m_date1904);
+        {
+            // The shared strings are parsed on a second thread while this one parses the sheet:
+            // the two parts take about as long as each other to inflate and parse.
+            StringsReader reader;
+            if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart))
+                reader.Start(m_archive.Reopen(), m_sharedStringsPart, strings);
+            ParseXmlEntry(m_archive, part, sheet);
+            reader.Finish();
         }
-        SheetHandler sheet(store, *m_formats, strings, m_date1904);
-        ParseXmlEntry(m_archive, part, sheet);
+        const SheetStore::TextRef base = store.AddText(strings.text);
+        std::string().swap(strings.text);
+        store.ResolvePendingCells([&](std::uint32_t index, SheetStore::FontId font) {
+            if (index >= strings.texts.size())
+                Corrupt("ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
+            SheetStore::TextRef text = strings.texts[index];
+            text.offset += base.offset;
+            if (const RichFont* rich = strings.RichFontOf(index))
+                font = store.AddFont(rich->Apply(sheet.FontById(font)));
+            return std::make_pair(text, font);
+        });
         store.Finish();
         for (const auto& area : sheet.merges)
             store.ClearMergedArea(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn);

@@ -63,13 +63,16 @@ std::string FileHead(const std::filesystem::path& file)
 
 } // namespace
 
-ZipArchive::ZipArchive(zip* archive, std::unique_ptr<std::string> bytes)
+ZipArchive::ZipArchive(
+    zip* archive, std::filesystem::path file, std::shared_ptr<const std::string> bytes)
     : m_archive(archive)
+    , m_file(std::move(file))
     , m_bytes(std::move(bytes))
 { }
 
 ZipArchive::ZipArchive(ZipArchive&& other) noexcept
     : m_archive(std::exchange(other.m_archive, nullptr))
+    , m_file(std::move(other.m_file))
     , m_bytes(std::move(other.m_bytes))
 { }
 
@@ -79,6 +82,7 @@ ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept
         if (m_archive)
             zip_discard(m_archive);
         m_archive = std::exchange(other.m_archive, nullptr);
+        m_file = std::move(other.m_file);
         m_bytes = std::move(other.m_bytes);
     }
     return *this;
@@ -102,14 +106,20 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file)
     zip* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
     if (!archive)
         ThrowOpenError(code, StartsLikeZip(FileHead(file)));
-    return ZipArchive(archive, nullptr);
+    return ZipArchive(archive, file, nullptr);
 }
 
 ZipArchive ZipArchive::FromBytes(std::string bytes)
 {
     if (bytes.empty())
         throw WorksheetError("не архив zip: файл пуст");
-    auto owned = std::make_unique<std::string>(std::move(bytes));
+    return OpenBytes(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+ZipArchive ZipArchive::Reopen() const { return m_bytes ? OpenBytes(m_bytes) : Open(m_file); }
+
+ZipArchive ZipArchive::OpenBytes(std::shared_ptr<const std::string> owned)
+{
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(owned->data(), owned->size(), 0, &error);
@@ -125,7 +135,7 @@ ZipArchive ZipArchive::FromBytes(std::string bytes)
         ThrowOpenError(code, StartsLikeZip(*owned));
     }
     zip_error_fini(&error);
-    return ZipArchive(archive, std::move(owned));
+    return ZipArchive(archive, {}, std::move(owned));
 }
 
 bool ZipArchive::Contains(std::string_view name) const

@@ -48,11 +48,17 @@ public:
 
     ZipWorkbookKind Kind() const;
 
+    // A second handle on the same file or bytes, for reading entries on another thread: one
+    // handle must not be used by two threads at once.
+    ZipArchive Reopen() const;
+
 private:
-    ZipArchive(zip* archive, std::unique_ptr<std::string> bytes);
+    ZipArchive(zip* archive, std::filesystem::path file, std::shared_ptr<const std::string> bytes);
+    static ZipArchive OpenBytes(std::shared_ptr<const std::string> bytes);
 
     zip* m_archive = nullptr;
-    std::unique_ptr<std::string> m_bytes; // the memory a FromBytes archive reads from
+    std::filesystem::path m_file;               // the file an Open archive reads
+    std::shared_ptr<const std::string> m_bytes; // the memory a FromBytes archive reads
 };
 
 // Inflates one entry in chunks; lives no longer than its archive.
