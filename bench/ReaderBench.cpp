@@ -6,7 +6,7 @@
 //   reader-bench --convert FILE --out DIR          one conversion in this process (what the driver
 //                                                  runs; also the thing to profile)
 //   reader-bench --load FILE                       the reader alone: open, select, parse the sheet
-//   reader-bench --floor FILE                      libzip inflate alone, then libzip + bare expat
+//   reader-bench --floor FILE                      libzip inflate alone, + a tag walk, + bare expat
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -225,8 +225,62 @@ double UncompressedMb(const fs::path& file, const std::vector<std::string>& part
     return static_cast<double>(bytes) / 1e6;
 }
 
-// What any reader built on libzip and expat pays at least: the parts inflated through zip_fread
-// alone, then inflated and parsed by expat with handlers that do nothing. Prints key=value.
+// Walks every tag of a stream of markup the cheapest way there is: memchr to each '<' and '>',
+// the tag's name, and each attribute as name="value", with no checks and no entity decoding.
+// Not a parser; it gives the floor of a tokenizer written for these two grammars.
+class TagWalk {
+public:
+    void Feed(const char* data, std::size_t size)
+    {
+        m_carry.append(data, size);
+        const char* p = m_carry.data();
+        const char* const end = p + m_carry.size();
+        for (;;) {
+            const auto* open = static_cast<const char*>(std::memchr(p, '<', end - p));
+            if (open == nullptr)
+                break;
+            const auto* close = static_cast<const char*>(std::memchr(open, '>', end - open));
+            if (close == nullptr) {
+                p = open;
+                break;
+            }
+            const char* q = open + 1;
+            while (q < close && *q != ' ' && *q != '/')
+                ++q;
+            m_checksum += static_cast<std::size_t>(q - open);
+            while (q < close) {
+                const auto* equals = static_cast<const char*>(std::memchr(q, '=', close - q));
+                if (equals == nullptr)
+                    break;
+                const auto* first
+                    = static_cast<const char*>(std::memchr(equals, '"', close - equals));
+                if (first == nullptr)
+                    break;
+                const auto* last
+                    = static_cast<const char*>(std::memchr(first + 1, '"', close - first - 1));
+                if (last == nullptr)
+                    break;
+                m_checksum += static_cast<std::size_t>(last - first);
+                q = last + 1;
+            }
+            ++m_tags;
+            p = close + 1;
+        }
+        m_carry.erase(0, static_cast<std::size_t>(p - m_carry.data()));
+    }
+    std::size_t Tags() const { return m_tags + (m_checksum == 0 ? 1 : 0); }
+
+private:
+    std::string m_carry;
+    std::size_t m_tags = 0;
+    std::size_t m_checksum = 0; // keeps the optimiser from dropping the walk
+};
+
+enum class FloorPass { Inflate, TagWalk, Expat };
+
+// What a reader built on libzip pays at least: the parts inflated through zip_fread alone; then
+// inflated and walked by TagWalk; then inflated and parsed by expat with handlers that do
+// nothing. Prints key=value.
 int FloorOne(const fs::path& file)
 {
     const std::optional<Format> format = FormatOf(file);
@@ -239,7 +293,8 @@ int FloorOne(const fs::path& file)
     }
     constexpr int kChunk = 256 * 1024;
     bool ok = true;
-    const auto pass = [&](bool parse) {
+    std::size_t tags = 0;
+    const auto pass = [&](FloorPass kind) {
         const Clock::time_point start = Clock::now();
         std::vector<char> plain(kChunk);
         for (const std::string& part : parts) {
@@ -248,7 +303,8 @@ int FloorOne(const fs::path& file)
                 ok = false;
                 continue;
             }
-            XML_Parser parser = parse ? XML_ParserCreate(nullptr) : nullptr;
+            TagWalk walk;
+            XML_Parser parser = kind == FloorPass::Expat ? XML_ParserCreate(nullptr) : nullptr;
             if (parser != nullptr) {
                 XML_SetElementHandler(
                     parser, [](void*, const XML_Char*, const XML_Char**) {},
@@ -268,19 +324,23 @@ int FloorOne(const fs::path& file)
                     ok = false;
                     break;
                 }
+                if (kind == FloorPass::TagWalk)
+                    walk.Feed(buffer, static_cast<std::size_t>(got));
                 if (got == 0)
                     break;
             }
+            tags += walk.Tags();
             if (parser != nullptr)
                 XML_ParserFree(parser);
             zip_fclose(entry);
         }
         return SecondsSince(start);
     };
-    const double inflate = pass(false);
-    const double expat = pass(true);
+    const double inflate = pass(FloorPass::Inflate);
+    const double scan = pass(FloorPass::TagWalk);
+    const double expat = pass(FloorPass::Expat);
     zip_discard(archive);
-    std::printf("zip=%.3f expat=%.3f\n", inflate, expat);
+    std::printf("zip=%.3f scan=%.3f expat=%.3f tags=%zu\n", inflate, scan, expat, tags);
     return ok ? 0 : 1;
 }
 
@@ -375,15 +435,17 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
             inflate = i == 0 ? run.seconds : std::min(inflate, run.seconds);
         }
     }
-    double zipFloor = 0, expatFloor = 0;
+    double zipFloor = 0, scanFloor = 0, expatFloor = 0;
     if (!parts.empty()) {
         for (int i = 0; i < repeat; ++i) {
             const ChildResult run = RunChild({ self.string(), "--floor", file.string() }, "");
             if (run.status != 0)
                 break;
             const double zip = Figure(run.output, "zip");
+            const double scan = Figure(run.output, "scan");
             const double expat = Figure(run.output, "expat");
             zipFloor = i == 0 ? zip : std::min(zipFloor, zip);
+            scanFloor = i == 0 ? scan : std::min(scanFloor, scan);
             expatFloor = i == 0 ? expat : std::min(expatFloor, expat);
         }
     }
@@ -438,19 +500,19 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         if (!lean)
             goal += " memory";
     }
-    std::printf("%-22s %8s %9s %6s %7s %9.2f %8.2f %8.2f %7s %8.1f %8.1f %7.0f %7.0f  %s\n",
+    std::printf("%-22s %8s %9s %6s %6s %7s %9.2f %8.2f %8.2f %7s %8.1f %8.1f %7.0f %7.0f  %s\n",
         name.c_str(), Shown(partsMb, 1).c_str(), Shown(inflate, 2).c_str(),
-        Shown(zipFloor, 2).c_str(), Shown(expatFloor, 2).c_str(), total, load, total - load,
-        Shown(ratio, 1).c_str(), rssLoad, peak, Figure(last, "pages"), Figure(last, "rows"),
-        goal.c_str());
+        Shown(zipFloor, 2).c_str(), Shown(scanFloor, 2).c_str(), Shown(expatFloor, 2).c_str(),
+        total, load, total - load, Shown(ratio, 1).c_str(), rssLoad, peak, Figure(last, "pages"),
+        Figure(last, "rows"), goal.c_str());
     std::fflush(stdout);
 }
 
 void PrintHeader()
 {
-    std::printf("%-22s %8s %9s %6s %7s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file", "parts MB",
-        "inflate s", "zip s", "expat s", "convert s", "load s", "walk s", "ratio", "load MB",
-        "peak MB", "pages", "rows", "goal");
+    std::printf("%-22s %8s %9s %6s %6s %7s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file",
+        "parts MB", "inflate s", "zip s", "scan s", "expat s", "convert s", "load s", "walk s",
+        "ratio", "load MB", "peak MB", "pages", "rows", "goal");
     std::fflush(stdout);
 }
 
