@@ -168,10 +168,12 @@ int LoadOne(const fs::path& file)
     try {
         WorkbookFile workbook;
         workbook.OpenWorkbookCopy(Utf8ToCp1251(file.string()));
+        const double open = SecondsSince(start);
         workbook.SelectWorksheet("Sheet1");
+        const double select = SecondsSince(start);
         const std::string first = workbook.CellText(1, 1);
-        std::printf("load=%.3f rss_peak=%.1f first_cell=%s\n", SecondsSince(start), PeakRssMb(),
-            Cp1251ToUtf8(first).c_str());
+        std::printf("open=%.3f select=%.3f load=%.3f rss_peak=%.1f first_cell=%s\n", open, select,
+            SecondsSince(start), PeakRssMb(), Cp1251ToUtf8(first).c_str());
         workbook.ReleaseApplication();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", file.c_str(), error.what());
