@@ -105,6 +105,28 @@ TEST(CrossFormat, EveryFormatGivesTheSamePages)
     }
 }
 
+TEST(CrossFormat, ChartOrMissingSheetFailsTheSheetPhase)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    for (const char* name : { "Диаграмма", "Диалог", "Нет такого" }) {
+        SCOPED_TRACE(name);
+        TempDir out;
+        RunParameters params;
+        params.ExcellFileName
+            = Utf8ToCp1251((fs::path(root ? root : "tests/data") / "xlsx/rules.xlsx").string());
+        params.ExcellSheetName = W(name);
+        params.OutHtmlDir = out.path().string();
+        params.FirstRow = 1;
+        params.InfCol = 1;
+        params.InfColNumber = 1;
+        params.InfCells = 1;
+        params.MaxHtmlRow = 10;
+        WorkbookFile sheet;
+        EXPECT_EQ(RunConversion(params, sheet), ErrorCode::SheetNotFound);
+        EXPECT_TRUE(fs::is_empty(out.path()));
+    }
+}
+
 TEST(CrossFormat, EncryptedWorkbooksOfEitherPackageAreReportedSo)
 {
     // An encrypted .xlsx is an OLE2 file, not a zip: the .xls path has to recognise it.
