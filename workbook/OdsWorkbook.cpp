@@ -88,7 +88,6 @@ struct OdsStyle {
     std::optional<double> sizePercent;
     std::optional<bool> bold;
     std::optional<double> widthPixels;
-    bool hasTextProperties = false;
 };
 
 using StyleMap = std::map<std::string, OdsStyle, std::less<>>;
@@ -214,7 +213,6 @@ private:
 
     void TextProperties(const char** attributes)
     {
-        m_current->hasTextProperties = true;
         if (const char* size = FindAttribute(attributes, "fo:font-size")) {
             std::string_view unit;
             const auto value = ParseLength(size, &unit);

@@ -39,8 +39,6 @@ std::string ToCp1251(std::string_view utf8)
     return Utf8ToCp1251(utf8, Unmappable::CharacterReference);
 }
 
-bool EndsWith(std::string_view text, std::string_view tail) { return text.ends_with(tail); }
-
 std::string PercentDecoded(std::string_view text)
 {
     std::string out;
@@ -890,23 +888,23 @@ public:
             throw WorksheetError("не книга .xlsx");
         std::string workbookPart;
         for (const Relationship& relationship : ReadRels(m_archive, "")) {
-            if (EndsWith(relationship.type, "/officeDocument") && !relationship.part.empty()) {
+            if (relationship.type.ends_with("/officeDocument") && !relationship.part.empty()) {
                 workbookPart = relationship.part;
                 break;
             }
         }
         if (workbookPart.empty())
             workbookPart = "xl/workbook.xml";
-        if (EndsWith(workbookPart, ".bin"))
+        if (workbookPart.ends_with(".bin"))
             throw WorksheetError("двоичные книги .xlsb не поддерживаются");
         if (!m_archive.Contains(workbookPart))
             throw WorksheetError("не книга .xlsx: нет части " + workbookPart);
 
         std::map<std::string, Relationship> byId;
         for (Relationship& relationship : ReadRels(m_archive, workbookPart)) {
-            if (EndsWith(relationship.type, "/sharedStrings"))
+            if (relationship.type.ends_with("/sharedStrings"))
                 m_sharedStringsPart = relationship.part;
-            else if (EndsWith(relationship.type, "/styles"))
+            else if (relationship.type.ends_with("/styles"))
                 m_stylesPart = relationship.part;
             byId.emplace(relationship.id, std::move(relationship));
         }
@@ -919,10 +917,10 @@ public:
             std::string part;
             if (const auto found = byId.find(sheet.relationshipId); found != byId.end()) {
                 const std::string& type = found->second.type;
-                if (EndsWith(type, "/worksheet")) {
+                if (type.ends_with("/worksheet")) {
                     entry.kind = SheetKind::Worksheet;
                     part = found->second.part;
-                } else if (EndsWith(type, "/chartsheet")) {
+                } else if (type.ends_with("/chartsheet")) {
                     entry.kind = SheetKind::Chart;
                 }
             } else {
