@@ -159,6 +159,7 @@ void SheetStore::Finish()
     }
     m_rowFonts.resize(kept);
     m_finished = true;
+    m_rowStart = 0;
 }
 
 void SheetStore::ClearMergedArea(int firstRow, int firstColumn, int lastRow, int lastColumn)
@@ -188,19 +189,47 @@ void SheetStore::CheckAddress(int row, int column) const
             + std::to_string(m_maxRows) + " x " + std::to_string(m_maxColumns) + ")");
 }
 
+template <class Less> std::size_t SheetStore::Gallop(std::size_t from, Less less) const
+{
+    // Steps of 1, 2, 4, ... find a bound cheaply when the answer is near `from`, as it is when
+    // the cells are read in order; a binary search then settles it.
+    const std::size_t size = m_cells.size();
+    std::size_t low = from;
+    std::size_t high = from;
+    for (std::size_t step = 1; high < size && less(m_cells[high]); step *= 2) {
+        low = high + 1;
+        high = low + step;
+    }
+    high = std::min(high, size);
+    const auto begin = m_cells.begin();
+    return static_cast<std::size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(low),
+                                        begin + static_cast<std::ptrdiff_t>(high), less)
+        - begin);
+}
+
 const SheetStore::Cell* SheetStore::Find(int row, int column) const
 {
     assert(m_finished);
     CheckAddress(row, column);
-    const auto at = std::lower_bound(m_cells.begin(), m_cells.end(), std::make_pair(row, column),
-        [](const Cell& cell, const std::pair<int, int>& address) {
-            return cell.row != static_cast<std::uint32_t>(address.first)
-                ? cell.row < static_cast<std::uint32_t>(address.first)
-                : cell.column < address.second;
-        });
-    if (at == m_cells.end() || at->row != static_cast<std::uint32_t>(row) || at->column != column)
+    const auto wanted = static_cast<std::uint32_t>(row);
+    const auto rowBefore = [wanted](const Cell& cell) { return cell.row < wanted; };
+
+    // A run reads the sheet row after row, so the search for the row starts where the last one
+    // ended; a row above it is looked up from the start.
+    const std::size_t hint = std::min(m_rowStart, m_cells.size());
+    if (hint > 0 && m_cells[hint - 1].row >= wanted)
+        m_rowStart = static_cast<std::size_t>(
+            std::partition_point(
+                m_cells.begin(), m_cells.begin() + static_cast<std::ptrdiff_t>(hint), rowBefore)
+            - m_cells.begin());
+    else
+        m_rowStart = Gallop(hint, rowBefore);
+
+    const std::size_t at = Gallop(m_rowStart,
+        [wanted, column](const Cell& cell) { return cell.row == wanted && cell.column < column; });
+    if (at == m_cells.size() || m_cells[at].row != wanted || m_cells[at].column != column)
         return nullptr;
-    return &*at;
+    return &m_cells[at];
 }
 
 std::string_view SheetStore::Text(int row, int column) const

@@ -90,6 +90,8 @@ private:
 
     void CheckAddress(int row, int column) const;
     const Cell* Find(int row, int column) const;
+    // The first index from `from` on whose cell `less` rejects; every cell before `from` is less.
+    template <class Less> std::size_t Gallop(std::size_t from, Less less) const;
 
     int m_maxRows;
     int m_maxColumns;
@@ -104,6 +106,9 @@ private:
     std::vector<double> m_columnWidths;
     std::vector<int> m_columnFonts;
     bool m_finished = false;
+    // Where the row of the last lookup starts: a cache of the queries, which are const. The store
+    // is read by one thread at a time.
+    mutable std::size_t m_rowStart = 0;
 };
 
 } // namespace quillmere

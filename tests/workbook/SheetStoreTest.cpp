@@ -1,5 +1,9 @@
 #include "workbook/SheetStore.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
@@ -90,6 +94,39 @@ TEST(SheetStore, RefusesMoreThanItsFontIds)
     for (int i = 1; i < 65536; ++i)
         sheet.AddFont({ 1 + i / 100.0, true });
     EXPECT_THROW(sheet.AddFont({ 1000, true }), WorksheetError);
+}
+
+} // namespace
+} // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// Lookups remember where the last row began; whatever order the reads come in, each finds its
+// own cell, including rows that hold no cell and rows above the last one read.
+TEST(SheetStore, FindsCellsInAnyOrderOfReading)
+{
+    SheetStore sheet(1000, 20);
+    for (int row = 2; row <= 600; row += 3)
+        for (int column = 1; column <= 20; column += row % 4 + 1)
+            sheet.AddCell(row, column, std::to_string(row) + ":" + std::to_string(column), 0);
+    sheet.Finish();
+    const auto expected = [](int row, int column) {
+        const bool stored = row % 3 == 2 && row <= 600 && (column - 1) % (row % 4 + 1) == 0;
+        return stored ? std::to_string(row) + ":" + std::to_string(column) : std::string();
+    };
+    std::vector<std::pair<int, int>> reads;
+    for (int row = 1; row <= 700; ++row) // forward, as a run reads
+        for (const int column : { 1, 3, 2, 20, 1 })
+            reads.emplace_back(row, column);
+    for (int row = 700; row >= 1; row -= 7) // backward
+        reads.emplace_back(row, 5);
+    for (int i = 0; i < 2000; ++i) // scattered
+        reads.emplace_back(1 + (i * 7919) % 1000, 1 + (i * 31) % 20);
+    for (const auto& [row, column] : reads) {
+        SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+        ASSERT_EQ(sheet.Text(row, column), expected(row, column));
+    }
 }
 
 } // namespace
