@@ -5,115 +5,127 @@
 namespace quillmere {
 namespace {
 
-    // Unicode of the bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order.
-    constexpr std::array<char16_t, 64> kHighHalf = {
-        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
-        0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 0x88
-        0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
-        0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 0x98
-        0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // 0xA0
-        0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // 0xA8
-        0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // 0xB0
-        0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // 0xB8
+// Unicode of the bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order.
+constexpr std::array<char16_t, 64> kHighHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // 0xB8
+};
+
+constexpr char32_t ToUnicode(unsigned char byte)
+{
+    if (byte < 0x80)
+        return byte;
+    if (byte >= 0xC0)
+        return 0x0410 + (byte - 0xC0);
+    return kHighHalf[byte - 0x80];
+}
+
+constexpr std::array<unsigned char, 256> MakeLowerTable()
+{
+    std::array<unsigned char, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(i);
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = static_cast<unsigned char>(c + 32);
+    for (int c = 0xC0; c <= 0xDF; ++c)
+        table[c] = static_cast<unsigned char>(c + 32);
+    // The capitals of the upper half whose small letters sit elsewhere in the code page.
+    constexpr unsigned char pairs[][2] = {
+        { 0x80, 0x90 },
+        { 0x81, 0x83 },
+        { 0x8A, 0x9A },
+        { 0x8C, 0x9C },
+        { 0x8D, 0x9D },
+        { 0x8E, 0x9E },
+        { 0x8F, 0x9F },
+        { 0xA1, 0xA2 },
+        { 0xA3, 0xBC },
+        { 0xA5, 0xB4 },
+        { 0xA8, 0xB8 },
+        { 0xAA, 0xBA },
+        { 0xAF, 0xBF },
+        { 0xB2, 0xB3 },
+        { 0xBD, 0xBE },
     };
+    for (const auto& pair : pairs)
+        table[pair[0]] = pair[1];
+    return table;
+}
 
-    constexpr char32_t ToUnicode(unsigned char byte)
-    {
-        if (byte < 0x80)
-            return byte;
-        if (byte >= 0xC0)
-            return 0x0410 + (byte - 0xC0);
-        return kHighHalf[byte - 0x80];
+constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
 
-    constexpr std::array<unsigned char, 256> MakeLowerTable()
-    {
-        std::array<unsigned char, 256> table {};
-        for (int i = 0; i < 256; ++i)
-            table[i] = static_cast<unsigned char>(i);
-        for (int c = 'A'; c <= 'Z'; ++c)
-            table[c] = static_cast<unsigned char>(c + 32);
-        for (int c = 0xC0; c <= 0xDF; ++c)
-            table[c] = static_cast<unsigned char>(c + 32);
-        // The capitals of the upper half whose small letters sit elsewhere in the code page.
-        constexpr unsigned char pairs[][2] = {
-            { 0x80, 0x90 }, { 0x81, 0x83 }, { 0x8A, 0x9A }, { 0x8C, 0x9C }, { 0x8D, 0x9D },
-            { 0x8E, 0x9E }, { 0x8F, 0x9F }, { 0xA1, 0xA2 }, { 0xA3, 0xBC }, { 0xA5, 0xB4 },
-            { 0xA8, 0xB8 }, { 0xAA, 0xBA }, { 0xAF, 0xBF }, { 0xB2, 0xB3 }, { 0xBD, 0xBE },
-        };
-        for (const auto& pair : pairs)
-            table[pair[0]] = pair[1];
-        return table;
+// Decodes one UTF-8 sequence at text[pos]; advances pos. Returns U+FFFD for a bad byte, which
+// consumes that byte alone. Overlong forms, surrogates and values past U+10FFFF are bad.
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
     }
-
-    constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
-
-    void AppendUtf8(std::string& out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+    int length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++pos;
+        return 0xFFFD;
     }
-
-    // Decodes one UTF-8 sequence at text[pos]; advances pos. Returns U+FFFD for a bad byte, which
-    // consumes that byte alone. Overlong forms, surrogates and values past U+10FFFF are bad.
-    char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
-    {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80) {
-            ++pos;
-            return lead;
-        }
-        int length = 0;
-        char32_t cp = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            cp = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            cp = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            cp = lead & 0x07;
-            minimum = 0x10000;
-        } else {
+    if (pos + length > text.size()) {
+        ++pos;
+        return 0xFFFD;
+    }
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80) {
             ++pos;
             return 0xFFFD;
         }
-        if (pos + length > text.size()) {
-            ++pos;
-            return 0xFFFD;
-        }
-        for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[pos + i]);
-            if ((next & 0xC0) != 0x80) {
-                ++pos;
-                return 0xFFFD;
-            }
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            ++pos;
-            return 0xFFFD;
-        }
-        pos += length;
-        return cp;
+        cp = (cp << 6) | (next & 0x3F);
     }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return 0xFFFD;
+    }
+    pos += length;
+    return cp;
+}
 
 } // namespace
 
@@ -152,7 +164,8 @@ std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
         }
         const std::size_t start = pos;
         const char32_t cp = DecodeUtf8(utf8, pos);
-        const bool malformed = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
+        const bool malformed
+            = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
         const int byte = malformed ? -1 : CodePointToCp1251(cp);
         if (byte >= 0)
             out += static_cast<char>(byte);

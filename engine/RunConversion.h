@@ -27,7 +27,7 @@ struct RunObserver {
 // WorkbookUnavailable, SheetNotFound or HtmlGenerationFailed; nothing escapes. When the run
 // counts the informative columns itself, it stores the count in params.InfCells. The sheet is
 // released on every way out.
-ErrorCode RunConversion(RunParameters& params, WorksheetAccess& sheet,
-                        const RunObserver& observer = {});
+ErrorCode RunConversion(
+    RunParameters& params, WorksheetAccess& sheet, const RunObserver& observer = {});
 
 } // namespace quillmere

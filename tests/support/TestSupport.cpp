@@ -9,24 +9,36 @@
 namespace quillmere {
 
 namespace {
-    const char* NameOf(ErrorCode code)
-    {
-        switch (code) {
-        case ErrorCode::Success: return "Success";
-        case ErrorCode::IniFileNotFound: return "IniFileNotFound";
-        case ErrorCode::NotAnInteger: return "NotAnInteger";
-        case ErrorCode::FieldsIncomplete: return "FieldsIncomplete";
-        case ErrorCode::SheetNotFound: return "SheetNotFound";
-        case ErrorCode::BadIniFormat: return "BadIniFormat";
-        case ErrorCode::WorkbookUnavailable: return "WorkbookUnavailable";
-        case ErrorCode::HtmlFileUnavailable: return "HtmlFileUnavailable";
-        case ErrorCode::DelimiterTooLong: return "DelimiterTooLong";
-        case ErrorCode::WorkbookNotFound: return "WorkbookNotFound";
-        case ErrorCode::HtmlGenerationFailed: return "HtmlGenerationFailed";
-        case ErrorCode::HeadingRowMissing: return "HeadingRowMissing";
-        }
-        return "ErrorCode";
+const char* NameOf(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::Success:
+        return "Success";
+    case ErrorCode::IniFileNotFound:
+        return "IniFileNotFound";
+    case ErrorCode::NotAnInteger:
+        return "NotAnInteger";
+    case ErrorCode::FieldsIncomplete:
+        return "FieldsIncomplete";
+    case ErrorCode::SheetNotFound:
+        return "SheetNotFound";
+    case ErrorCode::BadIniFormat:
+        return "BadIniFormat";
+    case ErrorCode::WorkbookUnavailable:
+        return "WorkbookUnavailable";
+    case ErrorCode::HtmlFileUnavailable:
+        return "HtmlFileUnavailable";
+    case ErrorCode::DelimiterTooLong:
+        return "DelimiterTooLong";
+    case ErrorCode::WorkbookNotFound:
+        return "WorkbookNotFound";
+    case ErrorCode::HtmlGenerationFailed:
+        return "HtmlGenerationFailed";
+    case ErrorCode::HeadingRowMissing:
+        return "HeadingRowMissing";
     }
+    return "ErrorCode";
+}
 } // namespace
 
 void PrintTo(ErrorCode code, std::ostream* os)
@@ -36,7 +48,8 @@ void PrintTo(ErrorCode code, std::ostream* os)
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-test-XXXXXX").string();
+    std::string pattern
+        = (std::filesystem::temp_directory_path() / "quillmere-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
     m_path = pattern;
@@ -45,8 +58,8 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(
+        m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 
