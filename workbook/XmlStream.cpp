@@ -1,5 +1,6 @@
 #include "workbook/XmlStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -91,9 +92,14 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
     session->Stop();
 }
 
-class Parse final {
+[[noreturn]] void Fail(std::string_view partName, const std::string& reason)
+{
+    throw WorksheetError("файл повреждён: " + std::string(partName) + ": " + reason);
+}
+
+class ExpatParse final {
 public:
-    Parse(std::string_view partName, XmlHandler& handler)
+    ExpatParse(std::string_view partName, XmlHandler& handler)
         : m_partName(partName)
     {
         m_session.parser = XML_ParserCreate(nullptr);
@@ -108,28 +114,35 @@ public:
         XML_SetEntityDeclHandler(m_session.parser, OnEntityDecl);
     }
 
-    XML_Parser Parser() const { return m_session.parser; }
+    // Parses the next bytes, in pieces expat's int lengths can hold; false when the parse has
+    // ended (the handler asked to stop).
+    bool Feed(std::string_view bytes, bool last)
+    {
+        do {
+            const std::size_t size = std::min<std::size_t>(bytes.size(), kChunkBytes);
+            const bool final = last && size == bytes.size();
+            if (!Check(XML_Parse(m_session.parser, bytes.data(), static_cast<int>(size), final)))
+                return false;
+            bytes.remove_prefix(size);
+        } while (!bytes.empty());
+        return true;
+    }
 
-    // Checks what one XML_Parse(Buffer) call returned; false when the parse has ended.
+private:
     bool Check(XML_Status status)
     {
         if (m_session.failure)
             std::rethrow_exception(m_session.failure);
         if (m_session.doctype)
-            Fail("объявление типа документа не допускается");
+            Fail(m_partName, "объявление типа документа не допускается");
         if (status == XML_STATUS_SUSPENDED)
             return false; // the handler asked to stop
         if (status == XML_STATUS_ERROR) {
-            Fail(std::string(XML_ErrorString(XML_GetErrorCode(m_session.parser))) + ", строка "
-                + std::to_string(XML_GetCurrentLineNumber(m_session.parser)));
+            Fail(m_partName,
+                std::string(XML_ErrorString(XML_GetErrorCode(m_session.parser))) + ", строка "
+                    + std::to_string(XML_GetCurrentLineNumber(m_session.parser)));
         }
         return true;
-    }
-
-private:
-    [[noreturn]] void Fail(const std::string& reason) const
-    {
-        throw WorksheetError("файл повреждён: " + std::string(m_partName) + ": " + reason);
     }
 
     std::string_view m_partName;
@@ -142,29 +155,23 @@ private:
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler)
 {
     ZipEntryReader reader = archive.OpenEntry(entryName);
-    Parse parse(reader.Name(), handler);
+    ExpatParse expat(reader.Name(), handler);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     for (;;) {
-        void* buffer = XML_GetBuffer(parse.Parser(), kChunkBytes);
-        if (!buffer)
-            throw std::bad_alloc();
-        const std::size_t got = reader.Read(static_cast<char*>(buffer), kChunkBytes);
-        if (!parse.Check(XML_ParseBuffer(parse.Parser(), static_cast<int>(got), got == 0)))
-            return;
-        if (got == 0)
+        const std::size_t got = reader.Read(buffer.get(), kChunkBytes);
+        if (!expat.Feed(std::string_view(buffer.get(), got), got == 0) || got == 0)
             return;
     }
 }
 
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler)
 {
-    Parse parse(partName, handler);
-    while (!xml.empty()) {
-        const std::size_t size = std::min<std::size_t>(xml.size(), kChunkBytes);
-        if (!parse.Check(XML_Parse(parse.Parser(), xml.data(), static_cast<int>(size), XML_FALSE)))
-            return;
-        xml.remove_prefix(size);
-    }
-    parse.Check(XML_Parse(parse.Parser(), "", 0, XML_TRUE));
+    ParseXmlTextWithExpat(xml, partName, handler);
+}
+
+void ParseXmlTextWithExpat(std::string_view xml, std::string_view partName, XmlHandler& handler)
+{
+    ExpatParse(partName, handler).Feed(xml, true);
 }
 
 namespace {

@@ -8,9 +8,9 @@
 
 namespace quillmere {
 
-// Receives the events of one XML part as expat reports them: names as written, prefix included;
-// text in UTF-8 and in pieces, entities resolved. A handler may throw; parsing stops and the
-// exception reaches the caller of ParseXmlEntry.
+// Receives the events of one XML part as expat would report them: names as written, prefix
+// included; text in UTF-8 and in pieces, entities resolved. A handler may throw; parsing stops and
+// the exception reaches the caller of ParseXmlEntry.
 class XmlHandler {
 public:
     virtual ~XmlHandler() = default;
@@ -39,6 +39,9 @@ private:
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler);
 // The same for text already in memory; `partName` names it in messages.
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler);
+// The same parse done by expat: the reference the own tokenizer is checked against. Parts in
+// an encoding other than UTF-8 take this way too.
+void ParseXmlTextWithExpat(std::string_view xml, std::string_view partName, XmlHandler& handler);
 
 // The name without its namespace prefix: "x:row" gives "row".
 std::string_view LocalName(std::string_view name);

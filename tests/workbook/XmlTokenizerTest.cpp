@@ -1,0 +1,307 @@
+#include "workbook/XmlTokenizer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+#include "workbook/XmlStream.h"
+
+namespace quillmere {
+namespace {
+
+// Writes every event down: <name a=[value]>, </name>, and text with '<' and '\' escaped, so
+// adjacent text pieces merge by themselves.
+class Recorder final : public XmlHandler {
+public:
+    Recorder() { SetWantText(true); }
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        events.append("<").append(name);
+        for (; *attributes; attributes += 2)
+            events.append(" ").append(attributes[0]).append("=[").append(attributes[1]).append("]");
+        events.append(">");
+        if (name == stopAt)
+            RequestStop();
+        if (name == "throw")
+            throw std::runtime_error("from the handler");
+    }
+    void EndElement(std::string_view name) override
+    {
+        events.append("</").append(name).append(">");
+    }
+    void Text(std::string_view text) override
+    {
+        for (const char c : text) {
+            if (c == '<' || c == '\\')
+                events += '\\';
+            events += c;
+        }
+    }
+    std::string events;
+    std::string stopAt;
+};
+
+struct Outcome {
+    std::string events;
+    std::optional<XmlFault> fault; // nullopt when the input was accepted
+    std::string reason;
+    std::uint64_t line = 0;
+};
+
+// Feeds `xml` in pieces of `piece` bytes (all at once for 0).
+Outcome Tokenize(std::string_view xml, std::size_t piece, Recorder recorder = {})
+{
+    Outcome outcome;
+    XmlTokenizer tokenizer(recorder);
+    try {
+        bool going = true;
+        for (std::size_t at = 0; going && at < xml.size(); at += piece ? piece : xml.size())
+            going = tokenizer.Feed(xml.substr(at, piece ? piece : xml.size()));
+        if (going)
+            tokenizer.Finish();
+    } catch (const XmlSyntaxError& e) {
+        outcome.fault = e.Fault();
+        outcome.reason = e.what();
+        outcome.line = e.Line();
+    }
+    outcome.events = recorder.events;
+    return outcome;
+}
+
+std::optional<std::string> ExpatEvents(std::string_view xml)
+{
+    Recorder recorder;
+    try {
+        ParseXmlTextWithExpat(xml, "part", recorder);
+    } catch (const WorksheetError&) {
+        return std::nullopt;
+    }
+    return recorder.events;
+}
+
+constexpr std::size_t kPieces[] = { 0, 1, 2, 3, 7, 64 };
+
+TEST(XmlTokenizer, GivesTheEventsExpatGives)
+{
+    struct Case {
+        const char* xml;
+        const char* events;
+    };
+    const Case cases[] = {
+        { "<a/>", "<a></a>" },
+        { "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes' ?>\r\n<x:a/>\n",
+            "<x:a></x:a>" },
+        { "<?xml version='1.0'?><!-- c - c --><?pi x?><a><?pi?><!----></a><?pi ?>\n<!--e-->",
+            "<a></a>" },
+        // Blanks in attribute values become spaces, CR LF one space; references stay as written.
+        { "<a b=\"1\t2\n3\r\n4\r5\" c='&#9;&#10;&#13;' d = \"'&quot;&lt;&gt;&amp;&apos;\"/>",
+            "<a b=[1 2 3 4 5] c=[\t\n\r] d=['\"<>&']></a>" },
+        // Line ends in text and CDATA become LF; a referenced CR stays.
+        { "<a>1\r\n2\r3\n&#13;<![CDATA[<b>&amp;\r\n]]]]><![CDATA[]]>]</a>",
+            "<a>1\n2\n3\n\r\\<b>&amp;\n]]]</a>" },
+        { "<a>&#x416;&#1046;&#x10FFFF;&#65;&#x00041;\xD0\x96\xF0\x9F\x98\x80]]x]></a>",
+            "<a>ЖЖ\xF4\x8F\xBF\xBF"
+            "AAЖ\xF0\x9F\x98\x80]]x]></a>" },
+        { "<r:a xmlns:r='u' r:b='1'><b></b ><c\n/></r:a>",
+            "<r:a xmlns:r=[u] r:b=[1]><b></b><c></c></r:a>" },
+        { "<\xD0\xB8\xD0\xBC\xD1\x8F \xD0\xB0=\"\xD0\xB1\"/>",
+            "<\xD0\xB8\xD0\xBC\xD1\x8F \xD0\xB0=[\xD0\xB1]></\xD0\xB8\xD0\xBC\xD1\x8F>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(ExpatEvents(c.xml), c.events);
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            const Outcome outcome = Tokenize(c.xml, piece);
+            EXPECT_EQ(outcome.fault, std::nullopt) << outcome.reason;
+            EXPECT_EQ(outcome.events, c.events);
+        }
+    }
+}
+
+TEST(XmlTokenizer, RefusesWhatIsNotWellFormed)
+{
+    struct Case {
+        const char* xml;
+        XmlFault fault;
+        const char* reason;
+    };
+    constexpr XmlFault kMalformed = XmlFault::Malformed;
+    const Case cases[] = {
+        { "", kMalformed, "no element found" },
+        { " <!-- only -->", kMalformed, "no element found" },
+        { "<a>", kMalformed, "no element found" },
+        { "<a", kMalformed, "unclosed token" },
+        { "<a></b>", kMalformed, "mismatched tag" },
+        { "<a><b></a></b>", kMalformed, "mismatched tag" },
+        { "<a/><b/>", kMalformed, "junk after document element" },
+        { "<a/>x", kMalformed, "junk after document element" },
+        { "x<a/>", kMalformed, "syntax error" },
+        { "</a>", kMalformed, "invalid token" },
+        { "<a b='1' b='2'/>", kMalformed, "duplicate attribute" },
+        { "<a b='1'c='2'/>", kMalformed, "invalid token" },
+        { "<a b/>", kMalformed, "invalid token" },
+        { "<a b=1/>", kMalformed, "invalid token" },
+        { "<a b='<'/>", kMalformed, "invalid token" },
+        { "<a b='\x01'/>", kMalformed, "invalid token" },
+        { "<a/ >", kMalformed, "invalid token" },
+        { "< a/>", kMalformed, "invalid token" },
+        { "<1a/>", kMalformed, "invalid token" },
+        { "<a>&unknown;</a>", kMalformed, "undefined entity" },
+        { "<a b='&e;'/>", kMalformed, "undefined entity" },
+        { "<a>&amp</a>", kMalformed, "invalid token" },
+        { "<a>&#0;</a>", kMalformed, "invalid character number" },
+        { "<a>&#xD800;</a>", kMalformed, "invalid character number" },
+        { "<a>&#x110000;</a>", kMalformed, "invalid character number" },
+        { "<a>&#99999999999999999;</a>", kMalformed, "invalid character number" },
+        { "<a>&#xFFFE;</a>", kMalformed, "invalid character number" },
+        { "<a>&#X41;</a>", kMalformed, "invalid token" },
+        { "<a>&#;</a>", kMalformed, "invalid token" },
+        { "<a>]]></a>", kMalformed, "invalid token" },
+        { "<a>\x0C</a>", kMalformed, "invalid token" },
+        { "<a>\xC0\x80</a>", kMalformed, "invalid token" },         // overlong
+        { "<a>\xED\xA0\x80</a>", kMalformed, "invalid token" },     // a surrogate
+        { "<a>\xEF\xBF\xBF</a>", kMalformed, "invalid token" },     // U+FFFF
+        { "<a>\xF4\x90\x80\x80</a>", kMalformed, "invalid token" }, // past U+10FFFF
+        { "<a>\xD0</a>", kMalformed, "invalid token" },             // a cut sequence
+        { "<a\xD0/>", kMalformed, "invalid token" },
+        { "<a><!-- a -- b --></a>", kMalformed, "invalid token" },
+        { "<a><!-- a ---></a>", kMalformed, "invalid token" },
+        { "<a><!-- \x02 --></a>", kMalformed, "invalid token" },
+        { "<a><![CDATA[x</a>", kMalformed, "no element found" },
+        { "<![CDATA[x]]><a/>", kMalformed, "invalid token" },
+        { "<a><!ELEMENT a></a>", kMalformed, "invalid token" },
+        { "<a><?xml version='1.0'?></a>", kMalformed, "not at start" },
+        { " <?xml version='1.0'?><a/>", kMalformed, "not at start" },
+        { "<?XML version='1.0'?><a/>", kMalformed, "not at start" },
+        { "<?pi?x?><a/>", kMalformed, "invalid token" },
+        { "<?xml?><a/>", kMalformed, "XML declaration" },
+        { "<?xml encoding='UTF-8'?><a/>", kMalformed, "XML declaration" },
+        { "<?xml version='1.0' standalone='yes' encoding='UTF-8'?><a/>", kMalformed,
+            "XML declaration" },
+        { "<?xml version='1.0' standalone='maybe'?><a/>", kMalformed, "XML declaration" },
+        { "<?xml version='1.0'encoding='UTF-8'?><a/>", kMalformed, "XML declaration" },
+        { "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", XmlFault::DocumentType, "document type" },
+        { "<?xml version='1.0'?><!-- --><!DOCTYPE a><a/>", XmlFault::DocumentType,
+            "document type" },
+        { "<?xml version='1.0' encoding='ISO-8859-1'?><a/>", XmlFault::ForeignEncoding,
+            "encoding" },
+        { "\xFF\xFE<\0a\0/\0>\0", XmlFault::ForeignEncoding, "encoding" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const std::string_view xml = c.fault == XmlFault::ForeignEncoding && c.xml[0] == '\xFF'
+            ? std::string_view(c.xml, 10)
+            : c.xml;
+        if (c.fault != XmlFault::ForeignEncoding) {
+            EXPECT_EQ(ExpatEvents(xml), std::nullopt);
+        }
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE(piece);
+            const Outcome outcome = Tokenize(xml, piece);
+            EXPECT_EQ(outcome.fault, c.fault);
+            EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
+        }
+    }
+}
+
+TEST(XmlTokenizer, NamesTheLineOfAFault)
+{
+    const Outcome outcome = Tokenize("<a>\n<b>\r\n</c>", 2);
+    EXPECT_EQ(outcome.reason, "mismatched tag");
+    EXPECT_EQ(outcome.line, 3u);
+
+    Recorder recorder;
+    try {
+        ParseXmlText("<a>\n\n<b></a>", "xl/sheet.xml", recorder);
+        ADD_FAILURE() << "parsed";
+    } catch (const WorksheetError& e) {
+        EXPECT_EQ(std::string(e.what()), "файл повреждён: xl/sheet.xml: mismatched tag, строка 3");
+    }
+}
+
+TEST(XmlTokenizer, StopsWhenAskedAndPassesHandlerFailuresOn)
+{
+    Recorder stopping;
+    stopping.stopAt = "b";
+    // What follows the stop is not read, so its faults do not count.
+    const Outcome stopped = Tokenize("<a>x<b/>y<c>&bad;", 1, stopping);
+    EXPECT_EQ(stopped.fault, std::nullopt);
+    EXPECT_EQ(stopped.events, "<a>x<b></b>");
+
+    Recorder throwing;
+    XmlTokenizer tokenizer(throwing);
+    EXPECT_THROW(tokenizer.Feed("<a><throw/></a>"), std::runtime_error);
+}
+
+TEST(XmlTokenizer, BoundsDepthAndTokensButStreamsText)
+{
+    std::string deep;
+    for (std::size_t i = 0; i <= XmlTokenizer::kMaxDepth; ++i)
+        deep += "<a>";
+    EXPECT_EQ(Tokenize(deep, 4096).fault, XmlFault::TooDeep);
+
+    const std::string longTag = "<a b='" + std::string(XmlTokenizer::kMaxTokenBytes + (1 << 20), 'x') + "'/>";
+    EXPECT_EQ(Tokenize(longTag, 256 * 1024).fault, XmlFault::TooLong);
+
+    // Text is handed on in pieces, however long, and a handler that wants none gets none.
+    class Counter final : public XmlHandler {
+    public:
+        void StartElement(std::string_view, const char**) override { SetWantText(true); }
+        void EndElement(std::string_view) override { SetWantText(false); }
+        void Text(std::string_view text) override { bytes += text.size(); }
+        std::size_t bytes = 0;
+    } counter;
+    const std::string longText
+        = "<a>" + std::string(3 * XmlTokenizer::kMaxTokenBytes, 'x') + "</a>  ";
+    XmlTokenizer tokenizer(counter);
+    for (std::size_t at = 0; at < longText.size(); at += 256 * 1024)
+        tokenizer.Feed(std::string_view(longText).substr(at, 256 * 1024));
+    tokenizer.Finish();
+    EXPECT_EQ(counter.bytes, 3 * XmlTokenizer::kMaxTokenBytes);
+}
+
+TEST(XmlTokenizer, LeavesOtherEncodingsToExpat)
+{
+    Recorder recorder;
+    ParseXmlText(
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a b='\xC0'>\xE9</a>", "part", recorder);
+    EXPECT_EQ(recorder.events, "<a b=[\xC3\x80]>\xC3\xA9</a>");
+}
+
+// The parts of the test workbooks (the fuzzer's seeds), fed in pieces of many sizes, give what
+// expat gives.
+TEST(XmlTokenizer, AgreesWithExpatOnTheTestWorkbooks)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    std::size_t parts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(root ? root : "tests/data") / "xml")) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string xml(
+            (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(entry.path().filename().string());
+        ++parts;
+        const std::optional<std::string> expected = ExpatEvents(xml);
+        for (const std::size_t piece : kPieces) {
+            const Outcome outcome = Tokenize(xml, piece);
+            if (outcome.fault == XmlFault::ForeignEncoding)
+                continue;
+            EXPECT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece << outcome.reason;
+            if (expected) {
+                EXPECT_EQ(outcome.events, *expected) << piece;
+            }
+        }
+    }
+    EXPECT_GT(parts, 20u);
+}
+
+} // namespace
+} // namespace quillmere

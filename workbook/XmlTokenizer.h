@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/XmlStream.h"
+
+namespace quillmere {
+
+// Why a part was refused. ForeignEncoding comes only before the first event, so the caller can
+// hand the bytes read so far to a parser that knows that encoding.
+enum class XmlFault {
+    Malformed,
+    DocumentType,    // a DOCTYPE: its entities could expand without bound
+    ForeignEncoding, // declared in, or starting like, an encoding other than UTF-8
+    TooDeep,         // elements nested deeper than kMaxDepth
+    TooLong,         // one tag, comment, instruction or CDATA section longer than kMaxTokenBytes
+};
+
+// A part that is not well-formed. what() is the reason in English, as expat words its own.
+class XmlSyntaxError final : public std::runtime_error {
+public:
+    XmlSyntaxError(XmlFault fault, const std::string& reason, std::uint64_t line)
+        : std::runtime_error(reason)
+        , m_fault(fault)
+        , m_line(line)
+    { }
+    XmlFault Fault() const { return m_fault; }
+    // Counted from 1 by line feeds.
+    std::uint64_t Line() const { return m_line; }
+
+private:
+    XmlFault m_fault;
+    std::uint64_t m_line;
+};
+
+// A strict, non-validating, streaming XML 1.0 tokenizer for UTF-8 parts: it gives the handler the
+// events expat would give (see XmlHandler), from input fed in pieces of any size. Names may hold
+// any UTF-8 character past ASCII (expat also checks those against the XML name tables). Only the
+// unfinished tail of a piece is kept, and no single markup token may pass kMaxTokenBytes (checked
+// while it is unfinished, so a token may end up to one piece past it).
+// Handler exceptions pass through; the tokenizer is not used again after any exception.
+class XmlTokenizer final {
+public:
+    static constexpr std::size_t kMaxTokenBytes = std::size_t { 16 } << 20;
+    static constexpr std::size_t kMaxDepth = 256;
+
+    explicit XmlTokenizer(XmlHandler& handler);
+
+    // Parses the next bytes of the part; false once the handler has asked to stop (the rest is
+    // then ignored). Throws XmlSyntaxError.
+    bool Feed(std::string_view bytes);
+    // The end of the part: throws XmlSyntaxError unless the document was complete.
+    void Finish();
+
+    // Whether the start of the part (byte order mark, XML declaration) has been read.
+    bool PastDeclaration() const
+    {
+        return m_where != Where::Start && m_where != Where::Declaration;
+    }
+    // Whether a name held a byte past ASCII (the only names expat may refuse and this accepts).
+    bool SawNonAsciiName() const { return m_sawNonAsciiName; }
+
+private:
+    enum class Where { Start, Declaration, Prolog, Content, Epilog };
+    using Ptr = const unsigned char*;
+
+    std::size_t Parse(Ptr begin, Ptr end);
+    bool StartOfPart(Ptr& p, Ptr end);
+    bool Declaration(Ptr& p, Ptr end);
+    bool Markup(Ptr& p, Ptr end);
+    bool StartTag(Ptr& p, Ptr end);
+    bool EndTag(Ptr& p, Ptr end);
+    bool Instruction(Ptr& p, Ptr end);
+    bool Comment(Ptr& p, Ptr end);
+    bool CData(Ptr& p, Ptr end);
+    bool TextRun(Ptr& p, Ptr end);
+    bool AttributeValue(Ptr& p, Ptr end, unsigned char quote);
+    // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when
+    // the reference is not complete yet.
+    std::size_t Reference(Ptr& p, Ptr end, char* out);
+    Ptr Name(Ptr p, Ptr end);
+    void CheckChars(Ptr p, Ptr end);
+    void Emit(Ptr from, Ptr to);
+    void EmitText(std::string_view text);
+    bool AfterEvent();
+
+    [[noreturn]] void Fail(XmlFault fault, const char* reason, Ptr at) const;
+    [[noreturn]] void Fail(const char* reason, Ptr at) const
+    {
+        Fail(XmlFault::Malformed, reason, at);
+    }
+
+    XmlHandler& m_handler;
+    Where m_where = Where::Start;
+    bool m_stopped = false;
+    bool m_sawNonAsciiName = false;
+    std::uint64_t m_line = 1;
+    Ptr m_begin = nullptr; // of the bytes being parsed, for line numbers
+    std::string m_pending; // the unfinished tail of the bytes fed so far
+    std::size_t m_retryAt = 0;
+    std::string m_names; // the open elements' names, each ended by NUL
+    std::vector<std::size_t> m_nameStarts;
+    std::string m_attributeText; // name NUL value NUL ... of the start tag being read
+    std::vector<std::size_t> m_attributeStarts;
+    std::vector<const char*> m_attributes;
+    std::vector<std::string_view> m_sortedNames;
+};
+
+} // namespace quillmere
