@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace quillmere {
 
@@ -95,6 +96,20 @@ int Utf8Length(Ptr p, Ptr end)
     return length;
 }
 
+// Line feeds are rare in these parts, so memchr finds them faster than a count of every byte.
+std::uint64_t CountLines(Ptr p, Ptr end)
+{
+    std::uint64_t lines = 0;
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!found)
+            break;
+        ++lines;
+        p = static_cast<Ptr>(found) + 1;
+    }
+    return lines;
+}
+
 bool IsXmlChar(std::uint32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
@@ -145,6 +160,17 @@ XmlTokenizer::XmlTokenizer(XmlHandler& handler)
 { }
 
 bool XmlTokenizer::Feed(std::string_view bytes)
+{
+    // Bounded pieces keep the tail and the scratch room of a start tag bounded too.
+    while (bytes.size() > kPieceBytes) {
+        if (!FeedPiece(bytes.substr(0, kPieceBytes)))
+            return false;
+        bytes.remove_prefix(kPieceBytes);
+    }
+    return FeedPiece(bytes);
+}
+
+bool XmlTokenizer::FeedPiece(std::string_view bytes)
 {
     if (m_stopped)
         return false;
@@ -218,7 +244,7 @@ std::size_t XmlTokenizer::Parse(Ptr begin, Ptr end)
         if (!complete)
             break;
     }
-    m_line += static_cast<std::uint64_t>(std::count(begin, p, '\n'));
+    m_line += CountLines(begin, p);
     return static_cast<std::size_t>(p - begin);
 }
 
@@ -371,8 +397,14 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     if (m_where == Where::Epilog)
         Fail("junk after document element", p);
     const std::string_view name = View(nameStart, q);
-    m_attributeText.clear();
-    m_attributeStarts.clear();
+    // The names and values, each ended by NUL, never take more room than the tag's own bytes.
+    const std::size_t room = static_cast<std::size_t>(end - p);
+    if (m_scratchSize < room) {
+        m_scratch = std::make_unique_for_overwrite<char[]>(room);
+        m_scratchSize = room;
+    }
+    char* out = m_scratch.get();
+    m_attributes.clear();
     bool empty = false;
     for (;;) {
         const Ptr blank = q;
@@ -400,9 +432,10 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
             return false;
         if (q == attributeStart)
             Fail("not well-formed (invalid token)", q);
-        m_attributeStarts.push_back(m_attributeText.size());
-        m_attributeText.append(View(attributeStart, q));
-        m_attributeText.push_back('\0');
+        m_attributes.push_back(out);
+        std::memcpy(out, attributeStart, static_cast<std::size_t>(q - attributeStart));
+        out += q - attributeStart;
+        *out++ = '\0';
         q = SkipBlanks(q, end);
         if (q == end)
             return false;
@@ -414,27 +447,35 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
         if (*q != '"' && *q != '\'')
             Fail("not well-formed (invalid token)", q);
         const unsigned char quote = *q++;
-        m_attributeStarts.push_back(m_attributeText.size());
-        if (!AttributeValue(q, end, quote))
+        m_attributes.push_back(out);
+        if (!AttributeValue(q, end, quote, out))
             return false;
-        m_attributeText.push_back('\0');
+        *out++ = '\0';
     }
     if (m_nameStarts.size() >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
 
-    m_attributes.clear();
-    for (const std::size_t start : m_attributeStarts)
-        m_attributes.push_back(m_attributeText.data() + start);
-    m_attributes.push_back(nullptr);
-    const std::size_t count = m_attributeStarts.size() / 2;
-    if (count > 1) {
+    const std::size_t count = m_attributes.size() / 2;
+    const auto attributeName = [this](std::size_t i) {
+        return std::string_view(m_attributes[2 * i],
+            static_cast<std::size_t>(m_attributes[2 * i + 1] - m_attributes[2 * i] - 1));
+    };
+    if (count > 1 && count <= 8) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (attributeName(i) == attributeName(j))
+                    Fail("duplicate attribute", p);
+            }
+        }
+    } else if (count > 8) {
         m_sortedNames.clear();
         for (std::size_t i = 0; i < count; ++i)
-            m_sortedNames.emplace_back(m_attributes[2 * i]);
+            m_sortedNames.push_back(attributeName(i));
         std::sort(m_sortedNames.begin(), m_sortedNames.end());
         if (std::adjacent_find(m_sortedNames.begin(), m_sortedNames.end()) != m_sortedNames.end())
             Fail("duplicate attribute", p);
     }
+    m_attributes.push_back(nullptr);
 
     if (m_where == Where::Prolog)
         m_where = Where::Content;
@@ -454,13 +495,14 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     return AfterEvent();
 }
 
-bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote)
+bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
 {
     for (;;) {
         const Ptr start = p;
         while (p < end && (kClass[*p] & kAttrPlain))
             ++p;
-        m_attributeText.append(View(start, p));
+        std::memcpy(out, start, static_cast<std::size_t>(p - start));
+        out += p - start;
         if (p == end)
             return false;
         const unsigned char c = *p;
@@ -469,21 +511,20 @@ bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote)
             return true;
         }
         if (c == '"' || c == '\'') {
-            m_attributeText.push_back(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
             ++p;
         } else if (c == '&') {
-            char decoded[4];
-            const std::size_t length = Reference(p, end, decoded);
+            const std::size_t length = Reference(p, end, out);
             if (length == 0)
                 return false;
-            m_attributeText.append(decoded, length);
+            out += length;
         } else if (c == '\t' || c == '\n') {
-            m_attributeText.push_back(' ');
+            *out++ = ' ';
             ++p;
         } else if (c == '\r') {
             if (p + 1 == end)
                 return false;
-            m_attributeText.push_back(' ');
+            *out++ = ' ';
             p += p[1] == '\n' ? 2 : 1;
         } else if (c >= 0x80) {
             const int length = Utf8Length(p, end);
@@ -491,7 +532,8 @@ bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote)
                 return false;
             if (length == 0)
                 Fail("not well-formed (invalid token)", p);
-            m_attributeText.append(View(p, p + length));
+            std::memcpy(out, p, static_cast<std::size_t>(length));
+            out += length;
             p += length;
         } else {
             Fail("not well-formed (invalid token)", p); // '<' or a control character
@@ -749,7 +791,7 @@ bool XmlTokenizer::AfterEvent()
 
 void XmlTokenizer::Fail(XmlFault fault, const char* reason, Ptr at) const
 {
-    const std::uint64_t line = m_line + static_cast<std::uint64_t>(std::count(m_begin, at, '\n'));
+    const std::uint64_t line = m_line + CountLines(m_begin, at);
     throw XmlSyntaxError(fault, reason, line);
 }
 

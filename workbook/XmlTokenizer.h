@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ private:
     enum class Where { Start, Declaration, Prolog, Content, Epilog };
     using Ptr = const unsigned char*;
 
+    static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+    bool FeedPiece(std::string_view bytes);
     std::size_t Parse(Ptr begin, Ptr end);
     bool StartOfPart(Ptr& p, Ptr end);
     bool Declaration(Ptr& p, Ptr end);
@@ -79,7 +83,8 @@ private:
     bool Comment(Ptr& p, Ptr end);
     bool CData(Ptr& p, Ptr end);
     bool TextRun(Ptr& p, Ptr end);
-    bool AttributeValue(Ptr& p, Ptr end, unsigned char quote);
+    // Appends the value, references resolved and blanks normalised, at `out`.
+    bool AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
     // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when
     // the reference is not complete yet.
     std::size_t Reference(Ptr& p, Ptr end, char* out);
@@ -105,8 +110,8 @@ private:
     std::size_t m_retryAt = 0;
     std::string m_names; // the open elements' names, each ended by NUL
     std::vector<std::size_t> m_nameStarts;
-    std::string m_attributeText; // name NUL value NUL ... of the start tag being read
-    std::vector<std::size_t> m_attributeStarts;
+    std::unique_ptr<char[]> m_scratch; // name NUL value NUL ... of the start tag being read
+    std::size_t m_scratchSize = 0;
     std::vector<const char*> m_attributes;
     std::vector<std::string_view> m_sortedNames;
 };
