@@ -12,7 +12,14 @@ namespace {
 using Ptr = const unsigned char*;
 
 // Byte classes of the scanning loops: a byte the loop may pass over without a second look.
-enum : unsigned char { kPlain = 1, kNameAscii = 2, kNameHigh = 4, kNameStart = 8, kAttrPlain = 16 };
+enum : unsigned char {
+    kPlain = 1,
+    kNameAscii = 2,
+    kNameHigh = 4,
+    kNameStart = 8,
+    kAttrPlain = 16,
+    kBlank = 32,
+};
 
 constexpr std::array<unsigned char, 256> kClass = [] {
     std::array<unsigned char, 256> table {};
@@ -30,12 +37,14 @@ constexpr std::array<unsigned char, 256> kClass = [] {
             bits |= kNameStart;
         if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
             bits |= kAttrPlain;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            bits |= kBlank;
         table[static_cast<std::size_t>(c)] = bits;
     }
     return table;
 }();
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(unsigned char c) { return kClass[c] & kBlank; }
 
 Ptr SkipBlanks(Ptr p, Ptr end)
 {
@@ -367,10 +376,14 @@ XmlTokenizer::Ptr XmlTokenizer::Name(Ptr p, Ptr end)
     if (p == end || !(kClass[*p] & kNameStart))
         return p;
     const Ptr start = p;
-    unsigned char seen = 0;
+    while (p < end && (kClass[*p] & kNameAscii))
+        ++p;
+    if (p == end || *p < 0x80)
+        return p;
+    // A name past ASCII: take the rest and check its UTF-8.
     while (p < end && (kClass[*p] & (kNameAscii | kNameHigh)))
-        seen |= kClass[*p++];
-    if ((seen & kNameHigh) && p < end) {
+        ++p;
+    if (p < end) {
         m_sawNonAsciiName = true;
         for (Ptr q = start; q < p;) {
             if (*q < 0x80) {
@@ -433,8 +446,8 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
         if (q == attributeStart)
             Fail("not well-formed (invalid token)", q);
         m_attributes.push_back(out);
-        std::memcpy(out, attributeStart, static_cast<std::size_t>(q - attributeStart));
-        out += q - attributeStart;
+        for (Ptr c = attributeStart; c < q;)
+            *out++ = static_cast<char>(*c++);
         *out++ = '\0';
         q = SkipBlanks(q, end);
         if (q == end)
@@ -463,7 +476,8 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     if (count > 1 && count <= 8) {
         for (std::size_t i = 1; i < count; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (attributeName(i) == attributeName(j))
+                if (m_attributes[2 * i][0] == m_attributes[2 * j][0]
+                    && attributeName(i) == attributeName(j))
                     Fail("duplicate attribute", p);
             }
         }
@@ -498,11 +512,9 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
 bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
 {
     for (;;) {
-        const Ptr start = p;
+        // Copied while scanning: most values are a few bytes, too short for a memcpy call.
         while (p < end && (kClass[*p] & kAttrPlain))
-            ++p;
-        std::memcpy(out, start, static_cast<std::size_t>(p - start));
-        out += p - start;
+            *out++ = static_cast<char>(*p++);
         if (p == end)
             return false;
         const unsigned char c = *p;
