@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/StoredZip.h"
 #include "workbook/XmlStream.h"
+#include "workbook/ZipArchive.h"
 
 namespace quillmere {
 namespace {
@@ -248,7 +250,8 @@ TEST(XmlTokenizer, BoundsDepthAndTokensButStreamsText)
         deep += "<a>";
     EXPECT_EQ(Tokenize(deep, 4096).fault, XmlFault::TooDeep);
 
-    const std::string longTag = "<a b='" + std::string(XmlTokenizer::kMaxTokenBytes + (1 << 20), 'x') + "'/>";
+    const std::string longTag
+        = "<a b='" + std::string(XmlTokenizer::kMaxTokenBytes + (1 << 20), 'x') + "'/>";
     EXPECT_EQ(Tokenize(longTag, 256 * 1024).fault, XmlFault::TooLong);
 
     // Text is handed on in pieces, however long, and a handler that wants none gets none.
@@ -274,6 +277,23 @@ TEST(XmlTokenizer, LeavesOtherEncodingsToExpat)
     ParseXmlText(
         "<?xml version='1.0' encoding='ISO-8859-1'?><a b='\xC0'>\xE9</a>", "part", recorder);
     EXPECT_EQ(recorder.events, "<a b=[\xC3\x80]>\xC3\xA9</a>");
+}
+
+// A part in another encoding goes to expat from its first byte, however many reads it takes.
+TEST(XmlTokenizer, StreamsEntriesInOtherEncodingsThroughExpat)
+{
+    std::string xml = "<?xml version='1.0' encoding='ISO-8859-1'?><a>";
+    const std::size_t count = 40000; // about 800 KB, several reads of the entry
+    for (std::size_t i = 0; i < count; ++i)
+        xml += "<b v='\xC0'>\xE9</b>";
+    xml += "</a>";
+    const ZipArchive archive = ZipArchive::FromBytes(fuzz::StoredZip({ { "part.xml", xml } }));
+    Recorder recorder;
+    ParseXmlEntry(archive, "part.xml", recorder);
+    std::string expected = "<a>";
+    for (std::size_t i = 0; i < count; ++i)
+        expected += "<b v=[\xC3\x80]>\xC3\xA9</b>";
+    EXPECT_EQ(recorder.events, expected + "</a>");
 }
 
 // The parts of the test workbooks (the fuzzer's seeds), fed in pieces of many sizes, give what
