@@ -7,12 +7,11 @@
 #include <string>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/ReadEverySheet.h"
 #include "fuzz/StoredZip.h"
 #include "workbook/OdsWorkbook.h"
 
 namespace {
-
-volatile std::size_t sink; // keeps the reads of the cells from being optimised away
 
 std::string Package(const std::string& input)
 {
@@ -31,15 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const bool zip = bytes.compare(0, 2, "PK") == 0;
         const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(zip ? bytes : Package(bytes)));
-        for (std::size_t i = 0; i < book->Sheets().size() && i < 4; ++i) {
-            try {
-                const SheetStore sheet = book->LoadSheet(i);
-                for (int row = 1; row <= 32; ++row)
-                    for (int column = 1; column <= 8; ++column)
-                        sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
-                sink = static_cast<std::size_t>(sheet.ColumnWidth(16384));
-            } catch (const WorksheetError&) { }
-        }
+        fuzz::ReadEverySheet(*book, 16384, 4);
     } catch (const WorksheetError&) { }
     return 0;
 }

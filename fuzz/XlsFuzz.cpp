@@ -6,11 +6,8 @@
 #include <string>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/ReadEverySheet.h"
 #include "workbook/XlsWorkbook.h"
-
-namespace {
-volatile std::size_t sink; // keeps the reads of the cells from being optimised away
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,17 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const bool ole2 = bytes.compare(0, 4, "\xD0\xCF\x11\xE0") == 0;
         const auto book = ole2 ? OpenXlsWorkbookFromBytes(bytes) : OpenBiffWorkbookStream(bytes);
-        for (std::size_t i = 0; i < book->Sheets().size(); ++i) {
-            if (book->Sheets()[i].kind != SheetKind::Worksheet)
-                continue;
-            try {
-                const SheetStore sheet = book->LoadSheet(i);
-                for (int row = 1; row <= 32; ++row)
-                    for (int column = 1; column <= 8; ++column)
-                        sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
-                sink = static_cast<std::size_t>(sheet.ColumnWidth(256));
-            } catch (const WorksheetError&) { }
-        }
+        fuzz::ReadEverySheet(*book, 256);
     } catch (const WorksheetError&) { }
     return 0;
 }

@@ -8,12 +8,11 @@
 #include <string>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/ReadEverySheet.h"
 #include "fuzz/StoredZip.h"
 #include "workbook/XlsxWorkbook.h"
 
 namespace {
-
-volatile std::size_t sink; // keeps the reads of the cells from being optimised away
 
 constexpr const char* kContentTypes
     = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
@@ -49,17 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const bool zip = bytes.compare(0, 2, "PK") == 0;
         const auto book = OpenXlsxWorkbook(ZipArchive::FromBytes(zip ? bytes : Package(bytes)));
-        for (std::size_t i = 0; i < book->Sheets().size(); ++i) {
-            if (book->Sheets()[i].kind != SheetKind::Worksheet)
-                continue;
-            try {
-                const SheetStore sheet = book->LoadSheet(i);
-                for (int row = 1; row <= 32; ++row)
-                    for (int column = 1; column <= 8; ++column)
-                        sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
-                sink = static_cast<std::size_t>(sheet.ColumnWidth(16384));
-            } catch (const WorksheetError&) { }
-        }
+        fuzz::ReadEverySheet(*book, 16384);
     } catch (const WorksheetError&) { }
     return 0;
 }
