@@ -9,6 +9,10 @@ namespace quillmere {
 // The application's own 32 x 32 icon.
 QIcon ApplicationIcon();
 
+// The picture of the window's chooser buttons: an open yellow folder, 16 x 16. Qt greys it
+// when disabled.
+QIcon FolderIcon();
+
 // The title the desktop shows for the program ("Квиллмер"), its desktop file and its icon.
 void SetUpApplication(QApplication& application);
 

@@ -6,25 +6,19 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
-#include <QProxyStyle>
-#include <QScreen>
 #include <QShowEvent>
-#include <QTabBar>
-#include <QTimer>
 
 #include "engine/RunConversion.h"
 #include "project/SettingsCatalogue.h"
 #include "ui/Application.h"
 #include "ui/BrowseFolderDlg.h"
+#include "ui/FrameSettler.h"
 #include "ui/FrmAbout.h"
 #include "ui/MemoEdit.h"
 #include "ui/QtText.h"
+#include "ui/WindowFit.h"
 #include "ui_Frm_Properties.h"
 #include "workbook/WorkbookFile.h"
 
@@ -36,9 +30,6 @@ constexpr int kShortHeight = 160;
 constexpr int kTallHeight = 575;
 // Hints run to six lines; they stay up to a minute instead of a few seconds.
 constexpr int kHintDisplayMs = 60000;
-// How long after the first show a late frame from the window manager still resizes.
-constexpr int kFrameSettleMs = 2000;
-constexpr int kFramePollMs = 50;
 
 // The filters of OpenExcellFile, in the order the project commands count them from 1. Every
 // workbook kind the readers take is offered.
@@ -55,57 +46,6 @@ QString NameOf(std::string_view name)
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// The picture of the two chooser buttons: an open yellow folder. Qt greys it when disabled.
-QIcon FolderIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(128, 96, 0), 1));
-    painter.setBrush(QColor(224, 176, 40));
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6.5, 3.5);
-    back.lineTo(7.5, 5.5);
-    back.lineTo(13.5, 5.5);
-    back.lineTo(13.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
-    painter.drawPath(back);
-    painter.setBrush(QColor(255, 224, 96));
-    QPainterPath front;
-    front.moveTo(1.5, 13.5);
-    front.lineTo(4.5, 7.5);
-    front.lineTo(15.5, 7.5);
-    front.lineTo(12.5, 13.5);
-    front.closeSubpath();
-    painter.drawPath(front);
-    return QIcon(pixmap);
-}
-
-// Tabs with less padding, so that all four fit in the window's width in one row.
-class CompactTabStyle final : public QProxyStyle {
-public:
-    int pixelMetric(
-        PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TabBarTabHSpace)
-            return 12;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
-
-// Shrinks the font of `widget` in half points until `fits` holds, no further than 6.5 points.
-template <typename Fits> void ShrinkFontUntil(QWidget* widget, Fits fits)
-{
-    QFont font = widget->font();
-    while (!fits(QFontMetrics(font)) && font.pointSizeF() > 6.5) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        widget->setFont(font);
-    }
-}
-
 } // namespace
 
 TProperties_frm::TProperties_frm(QWidget* parent)
@@ -116,6 +56,7 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     m_ui->setupUi(this);
     setWindowIcon(ApplicationIcon());
     resize(kWindowWidth, kShortHeight);
+    m_frame = new FrameSettler(*this, kWindowWidth);
 
     FitToWindowWidth();
     m_ui->BtnExcelFileOpen->setIcon(FolderIcon());
@@ -180,47 +121,12 @@ TProperties_frm::TProperties_frm(QWidget* parent)
 
 TProperties_frm::~TProperties_frm() = default;
 
-// The window keeps its width whatever the desktop font. A label with a width of its own keeps
-// it while its caption fits and otherwise grows, or wraps when laid out to; the tabs and the
-// longest group captions get a smaller font where theirs would not fit in one line.
+// The window keeps its width whatever the desktop font.
 void TProperties_frm::FitToWindowWidth()
 {
-    for (QLabel* label : findChildren<QLabel*>()) {
-        const QVariant given = label->property("givenWidth");
-        if (!given.isValid())
-            continue;
-        const int needed = label->fontMetrics().horizontalAdvance(label->text().trimmed()) + 2;
-        if (needed <= given.toInt()) {
-            label->setFixedWidth(given.toInt());
-        } else if (label->wordWrap()) {
-            label->setFixedWidth(given.toInt());
-        } else {
-            label->setFixedWidth(needed);
-        }
-    }
-
-    QTabBar* tabs = m_ui->PrgFileFull_PC->tabBar();
-    auto* tabStyle = new CompactTabStyle;
-    tabStyle->setParent(this);
-    tabs->setStyle(tabStyle);
-    const int room = kWindowWidth - 16;
-    ShrinkFontUntil(tabs, [&](const QFontMetrics& metrics) {
-        int width = 0;
-        for (int i = 0; i < m_ui->PrgFileFull_PC->count(); ++i)
-            width += metrics.horizontalAdvance(m_ui->PrgFileFull_PC->tabText(i)) + 12 + 8;
-        return width <= room;
-    });
-
-    const QFont pageFont = font();
-    for (QGroupBox* group : findChildren<QGroupBox*>()) {
-        ShrinkFontUntil(group, [&](const QFontMetrics& metrics) {
-            return metrics.horizontalAdvance(group->title()) <= room - 16;
-        });
-        if (group->font() == pageFont)
-            continue;
-        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            child->setFont(pageFont); // only the caption is smaller
-    }
+    FitLabelsToGivenWidth(*this);
+    FitTabsToWidth(*m_ui->PrgFileFull_PC, kWindowWidth - 16);
+    FitGroupCaptionsToWidth(*this, kWindowWidth - 32);
 }
 
 void TProperties_frm::SetDialogRunner(DialogRunner& runner)
@@ -250,52 +156,15 @@ void TProperties_frm::FormShow()
         if (!widget->toolTip().isEmpty())
             widget->setToolTipDuration(kHintDisplayMs);
     }
-    SetOuterHeight(kShortHeight);
+    m_frame->SetOuterHeight(kShortHeight);
     ShowHtmlTabs();
     ShowCommonTab();
     SetActivePage(m_ui->TS_PrjProperties);
-
-    Centre();
-
-    // Polled, since a frame that arrives late comes with no event of its own.
-    auto* settle = new QTimer(this);
-    settle->setInterval(kFramePollMs);
-    connect(settle, &QTimer::timeout, this, [this, settle, polls = 0]() mutable {
-        const bool framed = frameGeometry().size() != geometry().size();
-        if (framed)
-            SettleFrame();
-        if (framed || ++polls * kFramePollMs >= kFrameSettleMs)
-            settle->deleteLater();
-    });
-    settle->start();
-}
-
-void TProperties_frm::Centre()
-{
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(screen.x() + (screen.width() - outer.width()) / 2,
-        screen.y() + (screen.height() - outer.height()) / 2);
-}
-
-void TProperties_frm::SettleFrame()
-{
-    if (frameGeometry().size() == QSize(kWindowWidth, m_outerHeight))
-        return;
-    SetOuterHeight(m_outerHeight);
-    Centre();
+    m_frame->SettleAfterShow();
 }
 
 // Nothing is asked and nothing is saved: edits since the last save are gone.
 void TProperties_frm::FormClose() { }
-
-void TProperties_frm::SetOuterHeight(int height)
-{
-    m_outerHeight = height;
-    const int frameWidth = frameGeometry().width() - geometry().width();
-    const int frameHeight = frameGeometry().height() - geometry().height();
-    resize(kWindowWidth - frameWidth, height - frameHeight);
-}
 
 void TProperties_frm::SetActivePage(QWidget* page)
 {
@@ -328,7 +197,7 @@ void TProperties_frm::ShowCommonTab()
 void TProperties_frm::PrgFileFull_PCChange()
 {
     const bool projectPage = m_ui->PrgFileFull_PC->currentWidget() == m_ui->TS_PrjProperties;
-    SetOuterHeight(projectPage ? kShortHeight : kTallHeight);
+    m_frame->SetOuterHeight(projectPage ? kShortHeight : kTallHeight);
 }
 
 void TProperties_frm::MItem_FileNewPrgClick() { m_commands.MItem_FileNewPrgClick(); }
@@ -349,7 +218,7 @@ void TProperties_frm::MItem_ViewMainClick()
 {
     ShowCommonTab();
     if (!m_ui->MItem_ViewMain->isChecked())
-        SetOuterHeight(kShortHeight);
+        m_frame->SetOuterHeight(kShortHeight);
 }
 
 void TProperties_frm::MItem_ViewFullClick() { ShowHtmlTabs(); }

@@ -22,6 +22,7 @@ class TProperties_frm;
 namespace quillmere {
 
 struct SettingEntry;
+class FrameSettler;
 class TBrowseFolderDlg;
 
 // The main window: the menu, the status bar and the four pages of settings controls. It is the
@@ -83,12 +84,6 @@ private:
     void BtnOpenOutDirClick();
 
     void FitToWindowWidth();
-    // The height of the whole window, frame, title bar and menu bar included.
-    void SetOuterHeight(int height);
-    // The frame's size is known only once the window manager has framed the window, after the
-    // first show: until then the outer size and the centring are put right as it arrives.
-    void SettleFrame();
-    void Centre();
     // Page changes made by the program rather than the user leave the height alone.
     void SetActivePage(QWidget* page);
     void SetTabShown(QWidget* page, bool shown);
@@ -102,11 +97,11 @@ private:
     QFileDialog* SaveFile;
     TBrowseFolderDlg* BrowseFolder;
     QLabel* m_statusPanel;
+    FrameSettler* m_frame;
     std::vector<SettingControl> m_settingControls;
     ProjectCommands m_commands { *this };
     bool m_programPageChange = false;
     bool m_shown = false;
-    int m_outerHeight = 0;
 };
 
 } // namespace quillmere

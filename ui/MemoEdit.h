@@ -22,7 +22,7 @@ public:
     // A one-line field keeps the height of one line of text; otherwise it fills its place.
     bool oneLine() const { return m_oneLine; }
     void setOneLine(bool oneLine);
-    // The height the field would have in the old layout; grown when the font needs more.
+    // The least height of a one-line field, in pixels; grown when the font needs more.
     int lineHeight() const { return m_lineHeight; }
     void setLineHeight(int lineHeight);
     // A fixed width; 0 lets the field fill its row.
