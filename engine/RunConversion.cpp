@@ -40,6 +40,9 @@ void ReportFailure(const RunObserver& observer, std::string_view reasonUtf8) noe
     }
 }
 
+// Thrown from the walk when the observer asks to stop; not a failure.
+struct RunCancelledSignal { };
+
 int RowAt(std::int64_t row)
 {
     if (row < 1 || row > std::numeric_limits<int>::max())
@@ -65,6 +68,10 @@ public:
             throw std::invalid_argument("the row limit of a page must be at least 1");
         m_layout = SettleColumns(m_params, m_sheet);
         m_glue.emplace(m_params);
+        if (m_observer.started) {
+            const std::int64_t last = m_sheet.LastUsedRow();
+            m_observer.started(std::max<std::int64_t>(0, last - m_params.FirstRow + 1));
+        }
         Walk();
         if (PageOpen)
             ClosePage();
@@ -232,6 +239,8 @@ private:
         CurrentRow = RowAt(std::int64_t { CurrentRow } + 1);
         if (++m_rowsWalked % kProgressEvery == 0 && m_observer.progress)
             m_observer.progress(m_rowsWalked);
+        if (m_observer.cancelled && m_observer.cancelled())
+            throw RunCancelledSignal {};
     }
 
     bool IsTitleMarked(int row) { return m_sheet.CellBold(row, m_params.InfCol); }
@@ -300,6 +309,8 @@ ErrorCode RunConversion(RunParameters& params, WorksheetAccess& sheet, const Run
     try {
         Conversion(params, sheet, observer).Run();
         sheet.QuitApplication();
+    } catch (const RunCancelledSignal&) {
+        return ErrorCode::RunCancelled;
     } catch (const std::exception& e) {
         ReportFailure(observer, e.what());
         return ErrorCode::HtmlGenerationFailed;

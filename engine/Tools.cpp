@@ -28,11 +28,14 @@ constexpr std::array<std::string_view, 11> kMessages = {
     "либо количество столбцов, либо номер строки заголовка столбцов",
 };
 constexpr std::string_view kUnknownCode = "Неизвестный код ошибки";
+constexpr std::string_view kRunCancelled = "Обработка прервана";
 
 } // namespace
 
 std::string ErrorMessageFor(ErrorCode code)
 {
+    if (code == ErrorCode::RunCancelled)
+        return Utf8ToCp1251(kRunCancelled);
     const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(code));
     if (magnitude >= 10 && magnitude <= 20)
         return Utf8ToCp1251(kMessages[static_cast<std::size_t>(magnitude - 10)]);

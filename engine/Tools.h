@@ -8,18 +8,13 @@ namespace quillmere {
 // Result of the validation, of loading a project file and of a run. Success is 1; the failures
 // have one fixed message each. Any other value is still an ErrorCode and still gets a message.
 enum class [[nodiscard]] ErrorCode : std::int32_t {
-    Success = 1,
-    IniFileNotFound = -10,
+    Success = 1, IniFileNotFound = -10,
     NotAnInteger = -11, // in the message table only; nothing returns it
-    FieldsIncomplete = -12,
-    SheetNotFound = -13,
-    BadIniFormat = -14,
-    WorkbookUnavailable = -15,
+    FieldsIncomplete = -12, SheetNotFound = -13, BadIniFormat = -14, WorkbookUnavailable = -15,
     HtmlFileUnavailable = -16, // in the message table only; nothing returns it
-    DelimiterTooLong = -17,
-    WorkbookNotFound = -18,
-    HtmlGenerationFailed = -19,
+    DelimiterTooLong = -17, WorkbookNotFound = -18, HtmlGenerationFailed = -19,
     HeadingRowMissing = -20,
+    RunCancelled = -30, // the user stopped the run; not one of the table's failures
 };
 
 // A failure is a negative code; for the result of a run, 0 is a failure as well.
@@ -27,7 +22,8 @@ inline bool IsFailure(ErrorCode code) { return static_cast<std::int32_t>(code) <
 inline bool IsRunSuccess(ErrorCode code) { return static_cast<std::int32_t>(code) > 0; }
 
 // The user's message for a code, Windows-1251. A code from 10 to 20 gives the message of its
-// negative; every other value gives the message for an unknown code. Never fails.
+// negative, RunCancelled its own; every other value gives the message for an unknown code.
+// Never fails.
 std::string ErrorMessageFor(ErrorCode code);
 
 // part * 100 / total, rounded half to even (12.5 gives 12). Throws std::domain_error for a total

@@ -32,6 +32,9 @@ public:
     // In points.
     virtual double CellFontSize(int row, int column) = 0;
     virtual bool CellBold(int row, int column) = 0;
+    // The last row that holds anything, for a progress figure only; 0 when it is not known.
+    // Called after SelectWorksheet.
+    virtual int LastUsedRow() { return 0; }
     // Called once, at the end of a run that finished its pages.
     virtual void QuitApplication() = 0;
     // Runs on every way out of a run, so it swallows its own failures.

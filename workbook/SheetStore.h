@@ -77,6 +77,8 @@ public:
     int MaxRows() const { return m_maxRows; }
     int MaxColumns() const { return m_maxColumns; }
     std::size_t CellCount() const { return m_cells.size(); }
+    // The row of the last stored cell, 0 for none. Call after Finish.
+    int LastUsedRow() const { return m_cells.empty() ? 0 : static_cast<int>(m_cells.back().row); }
 
 private:
     struct Cell {

@@ -116,6 +116,8 @@ double WorkbookFile::CellFontSize(int row, int column) { return Sheet().Font(row
 
 bool WorkbookFile::CellBold(int row, int column) { return Sheet().Font(row, column).bold; }
 
+int WorkbookFile::LastUsedRow() { return Sheet().LastUsedRow(); }
+
 void WorkbookFile::QuitApplication() { ReleaseApplication(); }
 
 void WorkbookFile::ReleaseApplication() noexcept

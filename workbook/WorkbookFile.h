@@ -27,6 +27,7 @@ public:
     double CellColumnWidth(int row, int column) override;
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;
+    int LastUsedRow() override;
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 

@@ -356,6 +356,42 @@ TEST_F(RunConversionTest, ReportsProgressWithoutChangingPages)
     EXPECT_EQ(Pages(dir.path()).size(), 1u);
 }
 
+TEST_F(RunConversionTest, CancelKeepsWholePagesOnly)
+{
+    std::ofstream(dir.path() / "Next_1.html") << "from an earlier run";
+    FillColumn(sheet, 1, { "#Main", "a", "b", "#Next", "x", "y", "z", "" });
+    for (const int stopAfter : { 1, 5, 100 }) {
+        SCOPED_TRACE(stopAfter);
+        written.clear();
+        int asked = 0;
+        std::int64_t rowsInSheet = -1;
+        RunObserver observer;
+        observer.started = [&rowsInSheet](std::int64_t rows) { rowsInSheet = rows; };
+        observer.pageWritten = [this](std::string_view path) { written.emplace_back(path); };
+        observer.cancelled = [&asked, stopAfter] { return ++asked >= stopAfter; };
+        MemoryWorksheet caseSheet = sheet;
+        const ErrorCode result = RunConversion(params, caseSheet, observer);
+        EXPECT_EQ(rowsInSheet, 8); // the empty last cell is set, so it counts
+        EXPECT_EQ(caseSheet.Calls(Operation::QuitApplication), stopAfter == 100 ? 1 : 0);
+        EXPECT_EQ(caseSheet.Calls(Operation::ReleaseApplication), 1);
+        if (stopAfter == 100) { // never asked to stop: every row is walked
+            EXPECT_EQ(result, ErrorCode::Success);
+            EXPECT_EQ(asked, 7);
+            continue;
+        }
+        EXPECT_EQ(result, ErrorCode::RunCancelled);
+        EXPECT_EQ(asked, stopAfter); // it stops at the row that asked
+        // The page being written when it stopped is dropped; the earlier run's file stays.
+        const PageMap expected = stopAfter == 1
+            ? PageMap { { "Next_1.html", "from an earlier run" } }
+            : PageMap { { "Main_1.html", "Main|T:Main| 1 a| 2 b|" },
+                  { "Next_1.html", "from an earlier run" } };
+        EXPECT_EQ(Pages(dir.path()), expected);
+        EXPECT_EQ(written.size(), expected.size() - 1);
+    }
+    EXPECT_EQ(ErrorMessageFor(ErrorCode::RunCancelled), W("Обработка прервана"));
+}
+
 TEST_F(RunConversionTest, LooksAheadOverEachRowOnce)
 {
     // A window far wider than a page: every page break looks ahead past the end of the data.

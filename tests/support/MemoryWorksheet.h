@@ -68,6 +68,8 @@ public:
     double CellColumnWidth(int row, int column) override;
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;
+    // The last row with a cell set.
+    int LastUsedRow() override { return m_cells.empty() ? 0 : m_cells.rbegin()->first.first; }
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 

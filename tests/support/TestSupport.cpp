@@ -36,6 +36,8 @@ const char* NameOf(ErrorCode code)
         return "HtmlGenerationFailed";
     case ErrorCode::HeadingRowMissing:
         return "HeadingRowMissing";
+    case ErrorCode::RunCancelled:
+        return "RunCancelled";
     }
     return "ErrorCode";
 }
