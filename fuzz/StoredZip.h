@@ -25,29 +25,36 @@ inline void PutU32(std::string& out, std::uint32_t value)
     PutU16(out, value >> 16);
 }
 
-inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+// One entry as it goes into the archive: `data` is already compressed by `method` (0 stored, 8
+// deflate), and `crc` and `size` are what the directory declares of the inflated bytes.
+struct RawZipEntry {
+    std::string name;
+    std::string data;
+    unsigned method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;
+};
+
+inline std::string RawZip(const std::vector<RawZipEntry>& entries)
 {
     std::string out;
     std::string directory;
-    for (const auto& [name, data] : entries) {
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    for (const RawZipEntry& entry : entries) {
         const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto size = static_cast<std::uint32_t>(data.size());
         std::string common;
         PutU16(common, 20); // version needed
         PutU16(common, 0);  // flags
-        PutU16(common, 0);  // stored
-        PutU32(common, 0);  // time and date
-        PutU32(common, crc);
-        PutU32(common, size);
-        PutU32(common, size);
-        PutU16(common, static_cast<unsigned>(name.size()));
+        PutU16(common, entry.method);
+        PutU32(common, 0); // time and date
+        PutU32(common, entry.crc);
+        PutU32(common, static_cast<std::uint32_t>(entry.data.size()));
+        PutU32(common, entry.size);
+        PutU16(common, static_cast<unsigned>(entry.name.size()));
         PutU16(common, 0); // extra field
         out += "PK\x03\x04";
         out += common;
-        out += name;
-        out += data;
+        out += entry.name;
+        out += entry.data;
         directory += "PK\x01\x02";
         PutU16(directory, 20); // version made by
         directory += common;
@@ -56,7 +63,7 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
         PutU16(directory, 0); // internal attributes
         PutU32(directory, 0); // external attributes
         PutU32(directory, offset);
-        directory += name;
+        directory += entry.name;
     }
     const auto directoryOffset = static_cast<std::uint32_t>(out.size());
     out += directory;
@@ -69,6 +76,20 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
     PutU32(out, directoryOffset);
     PutU16(out, 0);
     return out;
+}
+
+inline std::uint32_t Crc32(std::string_view data)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<RawZipEntry> raw;
+    for (const auto& [name, data] : entries)
+        raw.push_back({ name, data, 0, Crc32(data), static_cast<std::uint32_t>(data.size()) });
+    return RawZip(raw);
 }
 
 // The pieces of `input` between NUL bytes (which XML cannot hold), at most `count` of them.

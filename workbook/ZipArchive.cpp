@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/RawInflate.h"
 
 namespace quillmere {
 
@@ -154,16 +155,36 @@ ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
     zip_stat_init(&stat);
     if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
         throw WorksheetError("файл повреждён: часть " + key + " не читается");
-    zip_file_t* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0);
+    const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE;
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE64)
+        throw WorksheetError("часть " + key
+            + " сжата методом Deflate64, который программа не читает; сохраните книгу заново");
+    // Plain deflate goes to ISA-L, which inflates it about twice as fast as zlib; libzip hands
+    // out the compressed bytes and the checks it would make are made here instead.
+    const bool raw = deflated && (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC)
+        && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method == ZIP_EM_NONE;
+    zip_file_t* file
+        = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), raw ? ZIP_FL_COMPRESSED : 0);
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(m_archive));
         if (code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD)
             throw WorksheetError("книга зашифрована");
+        if (code == ZIP_ER_COMPNOTSUPP)
+            throw WorksheetError("часть " + key
+                + " сжата методом, который программа не читает; сохраните книгу заново");
         throw WorksheetError(
             "файл повреждён: часть " + key + " не читается (" + ZipErrorText(code) + ")");
     }
     const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    return ZipEntryReader(file, key, compressed);
+    ZipEntryReader reader(file, key, compressed);
+    if (raw) {
+        reader.m_inflate = std::make_unique<RawInflate>(
+            [file, key](char* buffer, std::size_t capacity) {
+                return ZipEntryReader::ReadFile(file, key, buffer, capacity);
+            },
+            DeclaredEntry { stat.size, stat.crc });
+    }
+    return reader;
 }
 
 std::optional<std::string> ZipArchive::ReadSmallEntry(
@@ -205,6 +226,7 @@ ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept
     , m_name(std::move(other.m_name))
     , m_compressedSize(other.m_compressedSize)
     , m_inflated(other.m_inflated)
+    , m_inflate(std::move(other.m_inflate))
 { }
 
 ZipEntryReader::~ZipEntryReader()
@@ -213,20 +235,37 @@ ZipEntryReader::~ZipEntryReader()
         zip_fclose(m_file);
 }
 
-std::size_t ZipEntryReader::Read(char* buffer, std::size_t capacity)
+std::size_t ZipEntryReader::ReadFile(
+    zip_file* file, const std::string& name, char* buffer, std::size_t capacity)
 {
-    const zip_int64_t got = zip_fread(m_file, buffer, capacity);
+    const zip_int64_t got = zip_fread(file, buffer, capacity);
     if (got < 0) {
         throw WorksheetError(
-            "файл повреждён: часть " + m_name + " не читается (" + zip_file_strerror(m_file) + ")");
+            "файл повреждён: часть " + name + " не читается (" + zip_file_strerror(file) + ")");
     }
-    m_inflated += static_cast<std::uint64_t>(got);
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t ZipEntryReader::Read(char* buffer, std::size_t capacity)
+{
+    std::size_t got = 0;
+    if (!m_inflate) {
+        got = ReadFile(m_file, m_name, buffer, capacity);
+    } else {
+        try {
+            got = m_inflate->Read(buffer, capacity);
+        } catch (const InflateError& e) {
+            throw WorksheetError(
+                "файл повреждён: часть " + m_name + " не читается (" + e.what() + ")");
+        }
+    }
+    m_inflated += got;
     if (m_inflated > ZipArchive::kMaxEntryBytes
         || (m_inflated > kRatioFreeBytes
             && m_inflated / std::max<std::uint64_t>(m_compressedSize, 1) > kMaxRatio))
         throw WorksheetError(
             "файл повреждён: часть " + m_name + " разворачивается в слишком большой объём");
-    return static_cast<std::size_t>(got);
+    return got;
 }
 
 ZipWorkbookKind DetectZipWorkbook(const std::filesystem::path& file)

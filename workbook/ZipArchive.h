@@ -13,6 +13,8 @@ struct zip_file;
 
 namespace quillmere {
 
+class RawInflate;
+
 // What a zip container holds, told by its entries and not by the file's name.
 enum class ZipWorkbookKind {
     Xlsx, // an Open Packaging container (.xlsx, .xlsm)
@@ -24,8 +26,9 @@ class ZipEntryReader;
 
 // A read-only zip archive, opened from a file or from bytes in memory. Every failure throws
 // WorksheetError with a reason in UTF-8. No declared size is trusted: an entry is inflated in
-// chunks, and reading stops with an error when it passes kMaxEntryBytes or inflates far more than
-// deflate can.
+// chunks, and reading stops with an error when it passes kMaxEntryBytes, its declared size, or
+// inflates far more than deflate can; its CRC-32 is checked at its end. Deflate64 and other
+// methods libzip does not know are refused with a reason that says so.
 class ZipArchive final {
 public:
     static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t { 4 } << 30;
@@ -75,11 +78,15 @@ public:
 private:
     friend class ZipArchive;
     ZipEntryReader(zip_file* file, std::string name, std::uint64_t compressedSize);
+    static std::size_t ReadFile(
+        zip_file* file, const std::string& name, char* buffer, std::size_t capacity);
 
     zip_file* m_file;
     std::string m_name;
     std::uint64_t m_compressedSize;
     std::uint64_t m_inflated = 0;
+    // Set for a deflated entry: m_file then gives its compressed bytes, inflated here.
+    std::unique_ptr<RawInflate> m_inflate;
 };
 
 // The kind of a workbook file that is a zip; Unknown when it is not a zip at all. A file that

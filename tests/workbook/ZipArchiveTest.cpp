@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/StoredZip.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -64,6 +67,107 @@ TEST(ZipArchive, StopsAnEntryThatInflatesFarTooMuch)
     } catch (const WorksheetError& e) {
         EXPECT_NE(std::string(e.what()).find("слишком большой объём"), std::string::npos)
             << e.what();
+    }
+}
+
+// Raw deflate, as a zip entry holds it.
+std::string Deflate(std::string_view data)
+{
+    z_stream stream {};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+fuzz::RawZipEntry DeflatedEntry(std::string data)
+{
+    return { "part.xml", Deflate(data), 8, fuzz::Crc32(data),
+        static_cast<std::uint32_t>(data.size()) };
+}
+
+// Reads the one entry whole in chunks of `chunk` bytes; rethrows what the reader throws.
+std::string ReadWhole(const fuzz::RawZipEntry& entry, std::size_t chunk)
+{
+    const ZipArchive archive = ZipArchive::FromBytes(fuzz::RawZip({ entry }));
+    ZipEntryReader reader = archive.OpenEntry(entry.name);
+    std::string text;
+    std::string buffer(chunk, '\0');
+    while (const std::size_t got = reader.Read(buffer.data(), buffer.size()))
+        text.append(buffer, 0, got);
+    return text;
+}
+
+std::string Varied(std::size_t size)
+{
+    std::string text;
+    std::uint32_t seed = 12345;
+    while (text.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        text += "<c r=\"A" + std::to_string(seed >> 12) + "\"><v>" + std::to_string(seed % 977)
+            + "</v></c>";
+    }
+    return text;
+}
+
+TEST(ZipArchive, InflatesDeflatedEntriesInAnyChunks)
+{
+    const std::string texts[] = { "", "x", Varied(3 << 20) };
+    for (const std::string& text : texts) {
+        for (const std::size_t chunk : { std::size_t { 1 } << 20, std::size_t { 4093 } }) {
+            SCOPED_TRACE(std::to_string(text.size()) + " in " + std::to_string(chunk));
+            EXPECT_EQ(ReadWhole(DeflatedEntry(text), chunk), text);
+        }
+    }
+}
+
+TEST(ZipArchive, RefusesDeflatedEntriesThatDisagreeWithTheDirectory)
+{
+    const std::string text = Varied(1 << 20);
+    struct Case {
+        const char* what;
+        std::function<void(fuzz::RawZipEntry&)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "crc", [](fuzz::RawZipEntry& e) { e.crc ^= 1; }, "контрольная сумма" },
+        { "size above", [](fuzz::RawZipEntry& e) { ++e.size; }, "короче заявленного" },
+        { "size below", [](fuzz::RawZipEntry& e) { --e.size; }, "длиннее заявленного" },
+        { "cut short", [](fuzz::RawZipEntry& e) { e.data.resize(e.data.size() / 2); },
+            "обрываются" },
+        { "garbage", [](fuzz::RawZipEntry& e) { e.data.replace(0, 64, 64, '\xFF'); }, "испорчены" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fuzz::RawZipEntry entry = DeflatedEntry(text);
+        c.spoil(entry);
+        try {
+            ReadWhole(entry, 1 << 16);
+            ADD_FAILURE() << "read to the end";
+        } catch (const WorksheetError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("часть part.xml не читается"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(ZipArchive, RefusesDeflate64ByName)
+{
+    fuzz::RawZipEntry entry = DeflatedEntry("<x/>");
+    entry.method = 9;
+    const ZipArchive archive = ZipArchive::FromBytes(fuzz::RawZip({ entry }));
+    try {
+        archive.OpenEntry("part.xml");
+        ADD_FAILURE() << "opened";
+    } catch (const WorksheetError& e) {
+        EXPECT_NE(std::string(e.what()).find("Deflate64"), std::string::npos) << e.what();
     }
 }
 
