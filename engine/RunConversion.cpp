@@ -50,6 +50,54 @@ int RowAt(std::int64_t row)
     return static_cast<int>(row);
 }
 
+// The sheet as the walk reads it: a row below the sheet's last one holds empty, plain cells, as if
+// the sheet went on, so a sheet filled to its edge ends its walk there instead of failing. Every
+// other query goes to the sheet as it is; the walk reads no font or width below the edge, as it
+// reads those only of title and heading rows.
+class SheetWithinEdge final : public WorksheetAccess {
+public:
+    explicit SheetWithinEdge(WorksheetAccess& sheet)
+        : m_sheet(sheet)
+    { }
+    void ConnectApplication() override { m_sheet.ConnectApplication(); }
+    void HideApplication() override { m_sheet.HideApplication(); }
+    void OpenWorkbookCopy(std::string_view fileName) override
+    {
+        m_sheet.OpenWorkbookCopy(fileName);
+    }
+    void SelectWorksheet(std::string_view sheetName) override
+    {
+        m_sheet.SelectWorksheet(sheetName);
+    }
+    std::string CellText(int row, int column) override
+    {
+        return Below(row) ? std::string() : m_sheet.CellText(row, column);
+    }
+    double CellColumnWidth(int row, int column) override
+    {
+        return m_sheet.CellColumnWidth(row, column);
+    }
+    double CellFontSize(int row, int column) override { return m_sheet.CellFontSize(row, column); }
+    bool CellBold(int row, int column) override
+    {
+        return !Below(row) && m_sheet.CellBold(row, column);
+    }
+    int LastRow() override { return m_sheet.LastRow(); }
+    void QuitApplication() override { m_sheet.QuitApplication(); }
+    void ReleaseApplication() noexcept override { m_sheet.ReleaseApplication(); }
+
+private:
+    bool Below(int row)
+    {
+        if (!m_lastRow)
+            m_lastRow = m_sheet.LastRow();
+        return row > *m_lastRow;
+    }
+
+    WorksheetAccess& m_sheet;
+    std::optional<int> m_lastRow;
+};
+
 // One run's walk over the rows and the pages it writes. The members named in PascalCase are
 // the run state as the walk is described; the walk's steps are kept in their given order,
 // because which cells are read, and when, decides where pages break.
@@ -57,6 +105,7 @@ class Conversion final {
 public:
     Conversion(RunParameters& params, WorksheetAccess& sheet, const RunObserver& observer)
         : m_params(params)
+        , m_wholeSheet(sheet)
         , m_sheet(sheet)
         , m_observer(observer)
     { }
@@ -66,7 +115,8 @@ public:
         // A limit below one row would open empty pages without end.
         if (m_params.MaxHtmlRow < 1)
             throw std::invalid_argument("the row limit of a page must be at least 1");
-        m_layout = SettleColumns(m_params, m_sheet);
+        // The heading row is read as it is: one below the edge stays an error.
+        m_layout = SettleColumns(m_params, m_wholeSheet);
         m_glue.emplace(m_params);
         if (m_observer.started) {
             const std::int64_t last = m_sheet.LastUsedRow();
@@ -254,7 +304,8 @@ private:
     }
 
     RunParameters& m_params;
-    WorksheetAccess& m_sheet;
+    WorksheetAccess& m_wholeSheet;
+    SheetWithinEdge m_sheet; // what the walk reads
     const RunObserver& m_observer;
     ColumnLayout m_layout;
     std::optional<DataRowGlue> m_glue;

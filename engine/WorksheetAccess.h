@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ public:
     // The last row that holds anything, for a progress figure only; 0 when it is not known.
     // Called after SelectWorksheet.
     virtual int LastUsedRow() { return 0; }
+    // The last row inside the sheet's edge. The run takes the rows below it for empty ones, so a
+    // sheet filled to its last row ends there; a sheet that does not say has no such edge.
+    virtual int LastRow() { return std::numeric_limits<int>::max(); }
     // Called once, at the end of a run that finished its pages.
     virtual void QuitApplication() = 0;
     // Runs on every way out of a run, so it swallows its own failures.

@@ -117,6 +117,7 @@ double WorkbookFile::CellFontSize(int row, int column) { return Sheet().Font(row
 bool WorkbookFile::CellBold(int row, int column) { return Sheet().Font(row, column).bold; }
 
 int WorkbookFile::LastUsedRow() { return Sheet().LastUsedRow(); }
+int WorkbookFile::LastRow() { return Sheet().MaxRows(); }
 
 void WorkbookFile::QuitApplication() { ReleaseApplication(); }
 

@@ -28,6 +28,7 @@ public:
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;
     int LastUsedRow() override;
+    int LastRow() override;
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 

@@ -406,6 +406,44 @@ TEST_F(RunConversionTest, LooksAheadOverEachRowOnce)
     EXPECT_LT(sheet.Calls(Operation::CellBold), 120000); // not 500 times the window
 }
 
+TEST_F(RunConversionTest, SheetFilledToItsLastRowEndsAsIfAnEmptyRowFollowed)
+{
+    // Each layout ends at the sheet's last row; it must give what the same rows give in a sheet
+    // that goes on with empty rows.
+    const std::vector<std::vector<const char*>> layouts = {
+        { "#Main", "a", "b", "c", "d" },           // a short tail at the edge
+        { "#Main", "a", "b", "c", "d", "e", "f" }, // a page break looks past the edge
+        { "#Main", "a", "#Last" },                 // a title on the last row takes a blank row
+        { "#Main", "a", "##Sub" },
+        { "#Main", "a", "b", "c", "#Next" },
+    };
+    for (const std::vector<const char*>& rows : layouts) {
+        SCOPED_TRACE(rows.size());
+        PageMap pages[2];
+        for (const bool atEdge : { false, true }) {
+            const TempDir out;
+            sheet = MemoryWorksheet();
+            FillColumn(sheet, 1, rows);
+            if (atEdge)
+                sheet.SetEdge(static_cast<int>(rows.size()), 3);
+            params.OutHtmlDir = out.path().string();
+            EXPECT_EQ(Run(), ErrorCode::Success) << failure;
+            pages[atEdge] = Pages(out.path());
+        }
+        EXPECT_FALSE(pages[1].empty());
+        EXPECT_EQ(pages[1], pages[0]);
+    }
+}
+
+TEST_F(RunConversionTest, HeadingRowBelowTheEdgeStaysAnError)
+{
+    FillColumn(sheet, 1, { "#Main", "a" });
+    sheet.SetEdge(2, 3);
+    params.HeadRowNum = 3;
+    params.InfCells = 0;
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+}
+
 // Compares two pages line by line and names the first line that differs.
 void ExpectSamePage(const fs::path& expectedFile, const fs::path& actualFile)
 {

@@ -70,6 +70,7 @@ public:
     bool CellBold(int row, int column) override;
     // The last row with a cell set.
     int LastUsedRow() override { return m_cells.empty() ? 0 : m_cells.rbegin()->first.first; }
+    int LastRow() override { return m_lastRow; }
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 
