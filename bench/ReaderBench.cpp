@@ -103,6 +103,7 @@ public:
         NoteQuery();
         return bold;
     }
+    int LastRow() override { return m_inner.LastRow(); }
     void QuitApplication() override { m_inner.QuitApplication(); }
     void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }
 
