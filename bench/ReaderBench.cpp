@@ -9,6 +9,7 @@
 //   reader-bench --floor FILE                      libzip inflate alone, + a tag walk, + bare expat
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -418,6 +419,16 @@ struct Options {
     std::vector<fs::path> files;
 };
 
+// The cores this process may run on (taskset narrows them for it and for every child).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    return CPU_COUNT(&set);
+}
+
 void Measure(const fs::path& self, const fs::path& file, int repeat)
 {
     const Format format = *FormatOf(file);
@@ -490,13 +501,13 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
         return;
     }
     const double ratio = inflate > 0 ? total / inflate : 0;
-    // The goals: at most 3 times the inflate time; for the big .xlsx (parts over 100 MB, where
-    // the program's own few MB no longer count) also no more memory than its parts take. BIFF
-    // has nothing to inflate, so it has no goal here.
+    // The goals: at most 0.7 times the inflate time on the whole machine, 1.0 times on two
+    // cores; and a peak of 80 MB whatever the number of rows. BIFF has nothing to inflate, so
+    // it has no time goal here.
     std::string goal = "-";
     if (format != Format::Xls && inflate > 0) {
-        const bool fast = ratio <= 3.0;
-        const bool lean = format != Format::Xlsx || partsMb < 100 || peak <= partsMb;
+        const bool fast = ratio <= (UsableCores() <= 2 ? 1.0 : 0.7);
+        const bool lean = peak <= 80;
         goal = fast && lean ? "met" : "MISSED";
         if (!fast)
             goal += " time";
@@ -513,6 +524,7 @@ void Measure(const fs::path& self, const fs::path& file, int repeat)
 
 void PrintHeader()
 {
+    std::printf("cores usable: %d\n", UsableCores());
     std::printf("%-22s %8s %9s %6s %6s %7s %9s %8s %8s %7s %8s %8s %7s %7s  %s\n", "file",
         "parts MB", "inflate s", "zip s", "scan s", "expat s", "convert s", "load s", "walk s",
         "ratio", "load MB", "peak MB", "pages", "rows", "goal");
