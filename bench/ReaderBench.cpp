@@ -104,6 +104,7 @@ public:
         NoteQuery();
         return bold;
     }
+    int LastUsedRow() override { return m_inner.LastUsedRow(); }
     int LastRow() override { return m_inner.LastRow(); }
     void QuitApplication() override { m_inner.QuitApplication(); }
     void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }

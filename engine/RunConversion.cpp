@@ -82,6 +82,7 @@ public:
     {
         return !Below(row) && m_sheet.CellBold(row, column);
     }
+    int LastUsedRow() override { return m_sheet.LastUsedRow(); }
     int LastRow() override { return m_sheet.LastRow(); }
     void QuitApplication() override { m_sheet.QuitApplication(); }
     void ReleaseApplication() noexcept override { m_sheet.ReleaseApplication(); }
