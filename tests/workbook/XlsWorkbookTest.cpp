@@ -1,7 +1,6 @@
 #include "workbook/XlsWorkbook.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
+#include "tests/support/BiffBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -22,27 +22,6 @@ std::filesystem::path XlsFile(const char* name)
 }
 
 SheetStore LoadFirstSheet(const char* name) { return OpenXlsWorkbook(XlsFile(name))->LoadSheet(0); }
-
-// Pieces of a BIFF stream, little-endian, for the cases no writer at hand produces.
-std::string U16(unsigned value)
-{
-    return { static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF) };
-}
-std::string U32(unsigned value) { return U16(value & 0xFFFF) + U16(value >> 16); }
-std::string F64(double value)
-{
-    std::string bytes(8, '\0');
-    std::memcpy(bytes.data(), &value, 8);
-    return bytes;
-}
-std::string Record(unsigned id, const std::string& body)
-{
-    return U16(id) + U16(static_cast<unsigned>(body.size())) + body;
-}
-std::string Cell(unsigned row, unsigned column, unsigned xf)
-{
-    return U16(row) + U16(column) + U16(xf);
-}
 
 // A BIFF8 (or BIFF5) workbook of one sheet; its globals hold 2 fonts (10 pt, 14 pt bold) and
 // 16 XFs on font 0, plain and not dates, then `globals`.

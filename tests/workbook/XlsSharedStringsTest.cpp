@@ -1,0 +1,95 @@
+#include "workbook/XlsSharedStrings.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/WorksheetAccess.h"
+#include "tests/support/BiffBytes.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+// Fonts 0: 10 pt, 1: 14 pt bold, 2: 12 pt bold.
+XlsFonts ThreeFonts()
+{
+    XlsFonts fonts;
+    fonts.Add({ 10, false });
+    fonts.Add({ 14, true });
+    fonts.Add({ 12, true });
+    return fonts;
+}
+
+using Runs = std::vector<std::pair<unsigned, unsigned>>; // first character, font
+
+// The table of one four-character string "abcd" with the given runs.
+XlsSharedStrings RichTable(const Runs& runs)
+{
+    std::string body
+        = U32(1) + U32(1) + U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
+    for (const auto& [firstChar, font] : runs)
+        body += U16(firstChar) + U16(font);
+    const std::string stream = Record(0x00FC, body);
+    RecordWalker walker(stream, 0);
+    RecordData record;
+    walker.Next(record);
+    XlsSharedStrings strings;
+    strings.Read(record, stream.size());
+    return strings;
+}
+
+TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
+{
+    struct Case {
+        const char* what;
+        Runs runs;
+        unsigned cellFont;
+        CellFont font;
+    };
+    const Case cases[] = {
+        { "every run bold", { { 0, 1 }, { 2, 2 } }, 0, { 14, true } },
+        { "one run plain", { { 0, 1 }, { 2, 0 } }, 0, { 14, false } },
+        // The first two characters show in the cell's own font.
+        { "text before the runs, plain cell", { { 2, 1 } }, 0, { 10, false } },
+        { "text before the runs, bold cell", { { 2, 1 } }, 2, { 12, true } },
+        { "a run of no characters", { { 0, 0 }, { 0, 1 } }, 0, { 14, true } },
+        { "runs past the text", { { 5, 1 } }, 0, { 10, false } },
+    };
+    const XlsFonts fonts = ThreeFonts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XlsSharedStrings strings = RichTable(c.runs);
+        ASSERT_EQ(strings.Size(), 1u);
+        EXPECT_EQ(strings.Text(0), "abcd");
+        ASSERT_TRUE(strings.IsRich(0));
+        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts), c.font);
+        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts), c.font); // the kept summary agrees
+    }
+}
+
+TEST(XlsSharedStrings, FailsOnFontsTheBookLacks)
+{
+    const XlsFonts fonts = ThreeFonts();
+    XlsSharedStrings runFont = RichTable({ { 0, 7 } });
+    EXPECT_THROW(runFont.RichFont(0, 0, fonts), WorksheetError);
+    XlsSharedStrings cellFont = RichTable({ { 0, 1 } });
+    EXPECT_THROW(cellFont.RichFont(0, 9, fonts), WorksheetError);
+}
+
+TEST(XlsFonts, CopiesTheFontAfterTheSkippedIndexFour)
+{
+    XlsFonts fonts;
+    for (int i = 0; i < 5; ++i)
+        fonts.Add({ 10.0 + i, false });
+    ASSERT_EQ(fonts.Size(), 6u);
+    EXPECT_EQ(fonts.At(3).size, 13);
+    EXPECT_EQ(fonts.At(4).size, 14); // what a writer that forgot the gap means by 4
+    EXPECT_EQ(fonts.At(5).size, 14);
+    EXPECT_THROW(fonts.At(6), WorksheetError);
+}
+
+} // namespace
+} // namespace quillmere

@@ -1,0 +1,132 @@
+// The Workbook stream of an OLE2 compound file, read through libgsf.
+#include "workbook/Ole2Container.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <gsf/gsf.h>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+namespace {
+// Nothing a price list needs comes near this; a larger stream is refused before it is read.
+constexpr std::size_t kMaxStreamBytes = std::size_t { 512 } << 20;
+
+using InputPtr = std::unique_ptr<GsfInput, decltype(&g_object_unref)>;
+using InfilePtr = std::unique_ptr<GsfInfile, decltype(&g_object_unref)>;
+
+[[noreturn]] void Damaged(const std::string& what)
+{
+    throw WorksheetError("файл повреждён: " + what);
+}
+
+void InitGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // libgsf describes damaged containers on stderr, as warnings (some in GLib's default
+        // domain, which nothing else of ours uses) and as failed checks of its own; the error
+        // we throw says it once.
+        const auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        const auto warnings = static_cast<GLogLevelFlags>(
+            G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        g_log_set_handler(nullptr, warnings, quiet, nullptr);
+        for (const char* domain : { "libgsf", "libgsf:msole" })
+            g_log_set_handler(domain, static_cast<GLogLevelFlags>(warnings | G_LOG_LEVEL_CRITICAL),
+                quiet, nullptr);
+    });
+}
+
+std::string ErrorText(GError* error)
+{
+    std::string text = error && error->message ? error->message : "";
+    if (error)
+        g_error_free(error);
+    return text;
+}
+
+// The index of the child stream named `wanted` in any case, or -1.
+int ChildIndex(GsfInfile* ole, const char* wanted)
+{
+    const int count = gsf_infile_num_children(ole);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(ole, i);
+        if (name && g_ascii_strcasecmp(name, wanted) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::string ReadWhole(GsfInput* stream)
+{
+    const gsf_off_t size = gsf_input_size(stream);
+    if (size < 0)
+        Damaged("поток Workbook не читается");
+    if (static_cast<std::uint64_t>(size) > kMaxStreamBytes)
+        throw WorksheetError("поток Workbook больше 512 МиБ");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    constexpr std::size_t kChunk = 1 << 16;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t step = std::min(kChunk, bytes.size() - done);
+        if (!gsf_input_read(stream, step, reinterpret_cast<guint8*>(bytes.data() + done)))
+            Damaged("поток Workbook обрывается");
+        done += step;
+    }
+    return bytes;
+}
+
+std::string ReadWorkbookStream(GsfInput* input)
+{
+    GError* error = nullptr;
+    InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
+    if (!ole) {
+        const std::string reason = ErrorText(error);
+        if (reason.find("signature") != std::string::npos)
+            throw WorksheetError("не книга Excel");
+        Damaged("контейнер OLE2 не читается (" + reason + ")");
+    }
+    int index = ChildIndex(ole.get(), "Workbook");
+    if (index < 0)
+        index = ChildIndex(ole.get(), "Book");
+    if (index < 0) {
+        if (ChildIndex(ole.get(), "EncryptedPackage") >= 0) // an .xlsx saved with a password
+            throw WorksheetError("книга зашифрована (защищена паролем)");
+        throw WorksheetError("не книга Excel: в контейнере OLE2 нет потока Workbook");
+    }
+    InputPtr stream(gsf_infile_child_by_index(ole.get(), index), g_object_unref);
+    if (!stream)
+        Damaged("поток Workbook не читается");
+    return ReadWhole(stream.get());
+}
+} // namespace
+
+std::string ReadOle2WorkbookStream(const std::filesystem::path& file)
+{
+    InitGsf();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw WorksheetError(std::filesystem::exists(file, ec) ? "не файл" : "файл не найден");
+    GError* error = nullptr;
+    InputPtr input(gsf_input_stdio_new(file.c_str(), &error), g_object_unref);
+    if (!input)
+        throw WorksheetError("файл не открывается (" + ErrorText(error) + ")");
+    return ReadWorkbookStream(input.get());
+}
+
+std::string ReadOle2WorkbookStreamFromBytes(std::string_view fileBytes)
+{
+    InitGsf();
+    InputPtr input(gsf_input_memory_new(reinterpret_cast<const guint8*>(fileBytes.data()),
+                       static_cast<gsf_off_t>(fileBytes.size()), FALSE),
+        g_object_unref);
+    if (!input)
+        throw WorksheetError("не книга Excel");
+    return ReadWorkbookStream(input.get());
+}
+
+} // namespace quillmere

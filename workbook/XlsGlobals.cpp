@@ -1,0 +1,188 @@
+// The globals walk of a BIFF Workbook stream: one handler per record kind, then the sheet kinds.
+#include "workbook/XlsGlobals.h"
+
+#include <string>
+
+#include "engine/WorksheetAccess.h"
+#include "workbook/CellValues.h"
+
+namespace quillmere {
+
+namespace {
+constexpr std::size_t kMaxSheets = 0xFFFF;
+
+class GlobalsReader {
+public:
+    explicit GlobalsReader(std::string_view stream)
+        : m_stream(stream)
+        , m_walker(stream, 0)
+    { }
+
+    XlsGlobals Read();
+
+private:
+    void ReadBof();
+    // False once the globals' EOF is reached.
+    bool OnRecord(RecordData& record);
+    void OnFont(RecordData& record);
+    void OnXf(RecordData& record);
+    void OnFormat(RecordData& record);
+    void OnBoundSheet(RecordData& record);
+    SheetKind PeekKind(std::uint32_t offset) const;
+
+    std::string_view m_stream;
+    RecordWalker m_walker;
+    XlsGlobals m_globals;
+};
+
+XlsGlobals GlobalsReader::Read()
+{
+    ReadBof();
+    RecordData record;
+    bool ended = false;
+    while (!ended && m_walker.Next(record))
+        ended = !OnRecord(record);
+    if (!ended)
+        ThrowDamagedBiff("поток книги обрывается до конца глобального раздела");
+    for (std::size_t i = 0; i < m_globals.sheets.size(); ++i)
+        if (m_globals.sheets[i].kind == SheetKind::Worksheet)
+            m_globals.sheets[i].kind = PeekKind(m_globals.sheetOffsets[i]);
+    return std::move(m_globals);
+}
+
+void GlobalsReader::ReadBof()
+{
+    RecordData record;
+    if (!m_walker.Next(record))
+        ThrowDamagedBiff("поток книги пуст");
+    const RecordId id = record.Id();
+    if (id == RecordId::Bof2 || id == RecordId::Bof3 || id == RecordId::Bof4)
+        throw WorksheetError("книги Excel версий 2-4 не поддерживаются");
+    if (id != RecordId::Bof || record.Size() < 4)
+        ThrowDamagedBiff("поток книги не начинается с записи BOF");
+    const std::uint16_t version = record.U16();
+    if (version == 0x0600)
+        m_globals.textForm.biff8 = true;
+    else if (version == 0x0500)
+        m_globals.textForm.biff8 = false;
+    else
+        throw WorksheetError("неизвестная версия формата BIFF: " + HexId(version));
+    if (record.U16() != 0x0005)
+        ThrowDamagedBiff("первый раздел потока книги - не глобальный");
+}
+
+bool GlobalsReader::OnRecord(RecordData& record)
+{
+    switch (record.Id()) {
+    case RecordId::Eof:
+        return false;
+    case RecordId::FilePass:
+        throw WorksheetError("книга зашифрована (защищена паролем)");
+    case RecordId::CodePage:
+        m_globals.textForm.codePage = record.U16();
+        break;
+    case RecordId::DateMode:
+        m_globals.date1904 = record.U16() == 1;
+        break;
+    case RecordId::Font:
+        OnFont(record);
+        break;
+    case RecordId::Xf:
+        OnXf(record);
+        break;
+    case RecordId::Format:
+        OnFormat(record);
+        break;
+    case RecordId::BoundSheet:
+        OnBoundSheet(record);
+        break;
+    case RecordId::Sst:
+        if (m_globals.textForm.biff8)
+            m_globals.sharedStrings.Read(record, m_stream.size());
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void GlobalsReader::OnFont(RecordData& record)
+{
+    CellFont font;
+    font.size = record.U16() / 20.0;
+    record.U16(); // options
+    record.U16(); // colour
+    font.bold = record.U16() >= 700;
+    m_globals.fonts.Add(font);
+}
+
+void GlobalsReader::OnXf(RecordData& record)
+{
+    XlsCellFormat xf;
+    xf.font = record.U16();
+    xf.format = record.U16();
+    if (m_globals.cellFormats.size() <= kMaxRecordIndex) // no cell can name one past it
+        m_globals.cellFormats.push_back(xf);
+}
+
+void GlobalsReader::OnFormat(RecordData& record)
+{
+    const std::uint16_t id = record.U16();
+    const LengthField length = m_globals.textForm.biff8 ? LengthField::Word : LengthField::Byte;
+    const std::string code = ReadBiffString(record, length, m_globals.textForm);
+    m_globals.dateFormats[id] = IsDateFormatCode(code);
+}
+
+void GlobalsReader::OnBoundSheet(RecordData& record)
+{
+    const std::uint32_t offset = record.U32();
+    record.U8(); // visibility: a hidden sheet is still read
+    const std::uint8_t type = record.U8();
+    SheetEntry entry;
+    entry.name = ReadBiffString(record, LengthField::Byte, m_globals.textForm);
+    entry.kind = type == 0 ? SheetKind::Worksheet : type == 2 ? SheetKind::Chart : SheetKind::Other;
+    if (m_globals.sheets.size() >= kMaxSheets)
+        ThrowDamagedBiff("в книге больше " + std::to_string(kMaxSheets) + " листов");
+    m_globals.sheets.push_back(std::move(entry));
+    m_globals.sheetOffsets.push_back(offset);
+}
+
+// A sheet listed as a worksheet may still be a macro or dialog sheet by its own BOF and
+// WSBOOL. Damage found here is left for the sheet's load to report.
+SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
+{
+    try {
+        if (offset >= m_stream.size())
+            return SheetKind::Worksheet;
+        RecordWalker walker(m_stream, offset);
+        RecordData record;
+        if (!walker.Next(record) || record.Id() != RecordId::Bof || record.Size() < 4)
+            return SheetKind::Worksheet;
+        record.U16();
+        const std::uint16_t type = record.U16();
+        if (type == 0x0020)
+            return SheetKind::Chart;
+        if (type != 0x0010)
+            return SheetKind::Other;
+        for (int steps = 0; steps < 64 && walker.Next(record); ++steps) {
+            if (record.Id() == RecordId::WsBool)
+                return (record.U16() & 0x0010) ? SheetKind::Other : SheetKind::Worksheet;
+            if (record.Id() == RecordId::Eof || record.Id() == RecordId::Dimensions)
+                break;
+        }
+    } catch (const WorksheetError&) { }
+    return SheetKind::Worksheet;
+}
+} // namespace
+
+const XlsCellFormat& XlsGlobals::CellFormatAt(std::uint32_t index) const
+{
+    if (index >= cellFormats.size())
+        ThrowDamagedBiff("ячейка ссылается на несуществующий формат ячейки (XF) "
+            + std::to_string(index) + ", а их " + std::to_string(cellFormats.size()));
+    return cellFormats[index];
+}
+
+XlsGlobals ReadXlsGlobals(std::string_view stream) { return GlobalsReader(stream).Read(); }
+
+} // namespace quillmere

@@ -1,0 +1,94 @@
+// The shared string table of a BIFF8 book and the font rule of its rich strings.
+#include "workbook/XlsSharedStrings.h"
+
+#include <algorithm>
+
+#include "workbook/BiffText.h"
+
+namespace quillmere {
+
+namespace {
+// A character reference makes text up to four times its stored bytes; past this it is refused.
+constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
+} // namespace
+
+void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes)
+{
+    record.U32(); // the count of uses
+    const std::uint32_t unique = record.U32();
+    // Each string takes at least three bytes, so the count claimed cannot allocate more.
+    m_entries.reserve(std::min<std::size_t>(unique, streamBytes / 3));
+    for (std::uint32_t i = 0; i < unique && !record.AtEnd(); ++i) {
+        const std::size_t count = record.U16();
+        const StringFlags flags = ReadStringFlags(record);
+        Entry entry;
+        entry.offset = static_cast<std::uint32_t>(m_text.size());
+        record.Chars(count, flags.wide, m_text);
+        if (m_text.size() > kMaxSharedText)
+            ThrowDamagedBiff("таблица строк больше 1 ГиБ");
+        entry.length = static_cast<std::uint32_t>(m_text.size() - entry.offset);
+        if (flags.runCount > 0)
+            ReadRuns(record, flags.runCount, count, entry);
+        record.Skip(flags.extension);
+        m_entries.push_back(entry);
+    }
+}
+
+void XlsSharedStrings::ReadRuns(
+    RecordData& record, std::size_t runCount, std::size_t charCount, Entry& entry)
+{
+    RichText rich;
+    rich.firstRun = static_cast<std::uint32_t>(m_runs.size());
+    rich.charCount = static_cast<std::uint32_t>(charCount);
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const std::uint16_t firstChar = record.U16();
+        const std::uint16_t font = record.U16();
+        m_runs.push_back({ firstChar, font });
+    }
+    rich.runCount = static_cast<std::uint32_t>(runCount);
+    entry.rich = static_cast<std::int32_t>(m_rich.size());
+    m_rich.push_back(rich);
+}
+
+CellFont XlsSharedStrings::RichFont(
+    std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts)
+{
+    const RichSummary& summary = Summary(static_cast<std::size_t>(m_entries[index].rich), fonts);
+    const CellFont& plain = fonts.At(cellFont);
+    const CellFont& first
+        = summary.firstFont < 0 ? plain : fonts.At(static_cast<std::uint32_t>(summary.firstFont));
+    return { first.size, summary.runsBold && (!summary.cellFontText || plain.bold) };
+}
+
+const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
+    std::size_t richIndex, const XlsFonts& fonts)
+{
+    if (m_summaries.size() != m_rich.size())
+        m_summaries.assign(m_rich.size(), {});
+    RichSummary& summary = m_summaries[richIndex];
+    if (summary.known)
+        return summary;
+    const RichText& rich = m_rich[richIndex];
+    const std::uint32_t firstRunChar
+        = rich.runCount > 0 ? m_runs[rich.firstRun].firstChar : rich.charCount;
+    summary.cellFontText = std::min(firstRunChar, rich.charCount) > 0;
+    bool coveredByRuns = false;
+    for (std::uint32_t r = 0; r < rich.runCount; ++r) {
+        const Run& run = m_runs[rich.firstRun + r];
+        const std::uint32_t next
+            = r + 1 < rich.runCount ? m_runs[rich.firstRun + r + 1].firstChar : rich.charCount;
+        if (std::min(next, rich.charCount) <= run.firstChar)
+            continue; // a run of no characters shows nothing
+        const CellFont& runFont = fonts.At(run.font);
+        if (run.firstChar == 0)
+            summary.firstFont = run.font;
+        summary.runsBold = summary.runsBold && runFont.bold;
+        coveredByRuns = true;
+    }
+    if (!coveredByRuns)
+        summary.cellFontText = true; // runs that cover nothing leave the cell's font
+    summary.known = true;
+    return summary;
+}
+
+} // namespace quillmere

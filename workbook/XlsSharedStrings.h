@@ -1,0 +1,71 @@
+// The shared string table of a BIFF8 book (SST) and what its rich strings say of their font.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/BiffRecords.h"
+#include "workbook/XlsFonts.h"
+
+namespace quillmere {
+
+class XlsSharedStrings final {
+public:
+    // The strings of an SST record and its continuations, appended. `streamBytes`, the size of
+    // the stream, bounds what the count the record claims may reserve. Throws WorksheetError
+    // for a record cut inside a string or text past 1 GiB.
+    void Read(RecordData& record, std::size_t streamBytes);
+
+    std::size_t Size() const { return m_entries.size(); }
+    // `index` < Size(); Windows-1251 with character references.
+    std::string_view Text(std::size_t index) const
+    {
+        const Entry& entry = m_entries[index];
+        return std::string_view(m_text).substr(entry.offset, entry.length);
+    }
+    bool IsRich(std::size_t index) const { return m_entries[index].rich >= 0; }
+    // The font of a cell that shows rich string `index` (IsRich) in the book's font `cellFont`:
+    // bold when all of the text is bold, the size of its first character. Throws WorksheetError
+    // when a run that covers characters, or the cell, names a font the book lacks.
+    CellFont RichFont(std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts);
+
+private:
+    struct Entry {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::int32_t rich = -1; // index into m_rich, or -1
+    };
+    // The font runs of a rich string: a run sets the font from its character on.
+    struct RichText {
+        std::uint32_t firstRun = 0;
+        std::uint32_t runCount = 0;
+        std::uint32_t charCount = 0;
+    };
+    struct Run {
+        std::uint16_t firstChar;
+        std::uint16_t font;
+    };
+
+    // What a rich string's runs say of its font, the same for every cell that shows it.
+    struct RichSummary {
+        bool known = false;
+        bool runsBold = true;      // every run that covers characters is bold
+        bool cellFontText = false; // characters before the first run show in the cell's font
+        int firstFont = -1;        // the font of the first character, or -1 for the cell's
+    };
+
+    void ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount, Entry& entry);
+    // Worked out once per rich string and kept.
+    const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts);
+
+    std::string m_text;
+    std::vector<Entry> m_entries;
+    std::vector<RichText> m_rich;
+    std::vector<Run> m_runs;
+    std::vector<RichSummary> m_summaries; // by rich string, filled as cells use them
+};
+
+} // namespace quillmere

@@ -1,0 +1,17 @@
+// A worksheet of a BIFF Workbook stream, read into a SheetStore.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "workbook/SheetStore.h"
+#include "workbook/XlsGlobals.h"
+
+namespace quillmere {
+
+// Reads sheet `sheet` (an index into globals.sheets) of `stream` into a finished store, 65,536
+// rows by 256 columns. The shared strings in `globals` keep what they learn of their fonts for
+// the next sheet. Throws WorksheetError for damage.
+SheetStore ReadXlsSheet(std::string_view stream, XlsGlobals& globals, std::size_t sheet);
+
+} // namespace quillmere
