@@ -1,4 +1,4 @@
-// The Workbook stream of an OLE2 compound file, read through libgsf.
+// The workbook streams of an OLE2 compound file, read through libgsf.
 #include "workbook/Ole2Container.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <gsf/gsf.h>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/Crypto.h"
 
 namespace quillmere {
 
@@ -62,25 +63,30 @@ int ChildIndex(GsfInfile* ole, const char* wanted)
     return -1;
 }
 
-std::string ReadWhole(GsfInput* stream)
+// The child stream at `index`, whole; `name` names it in errors.
+std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
 {
+    InputPtr child(gsf_infile_child_by_index(ole, index), g_object_unref);
+    if (!child)
+        Damaged("поток " + name + " не читается");
+    GsfInput* stream = child.get();
     const gsf_off_t size = gsf_input_size(stream);
     if (size < 0)
-        Damaged("поток Workbook не читается");
+        Damaged("поток " + name + " не читается");
     if (static_cast<std::uint64_t>(size) > kMaxStreamBytes)
-        throw WorksheetError("поток Workbook больше 512 МиБ");
+        throw WorksheetError("поток " + name + " больше 512 МиБ");
     std::string bytes(static_cast<std::size_t>(size), '\0');
     constexpr std::size_t kChunk = 1 << 16;
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t step = std::min(kChunk, bytes.size() - done);
         if (!gsf_input_read(stream, step, reinterpret_cast<guint8*>(bytes.data() + done)))
-            Damaged("поток Workbook обрывается");
+            Damaged("поток " + name + " обрывается");
         done += step;
     }
     return bytes;
 }
 
-std::string ReadWorkbookStream(GsfInput* input)
+Ole2Contents ReadContents(GsfInput* input)
 {
     GError* error = nullptr;
     InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
@@ -93,19 +99,24 @@ std::string ReadWorkbookStream(GsfInput* input)
     int index = ChildIndex(ole.get(), "Workbook");
     if (index < 0)
         index = ChildIndex(ole.get(), "Book");
-    if (index < 0) {
-        if (ChildIndex(ole.get(), "EncryptedPackage") >= 0) // an .xlsx saved with a password
-            throw WorksheetError("книга зашифрована (защищена паролем)");
-        throw WorksheetError("не книга Excel: в контейнере OLE2 нет потока Workbook");
+    Ole2Contents contents;
+    if (index >= 0) {
+        contents.workbook = ReadWhole(ole.get(), index, "Workbook");
+        return contents;
     }
-    InputPtr stream(gsf_infile_child_by_index(ole.get(), index), g_object_unref);
-    if (!stream)
-        Damaged("поток Workbook не читается");
-    return ReadWhole(stream.get());
+    const int package = ChildIndex(ole.get(), "EncryptedPackage");
+    if (package < 0)
+        throw WorksheetError("не книга Excel: в контейнере OLE2 нет потока Workbook");
+    const int info = ChildIndex(ole.get(), "EncryptionInfo");
+    if (info < 0)
+        RefusePasswordProtected();
+    contents.encryptionInfo = ReadWhole(ole.get(), info, "EncryptionInfo");
+    contents.encryptedPackage = ReadWhole(ole.get(), package, "EncryptedPackage");
+    return contents;
 }
 } // namespace
 
-std::string ReadOle2WorkbookStream(const std::filesystem::path& file)
+Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
 {
     InitGsf();
     std::error_code ec;
@@ -115,10 +126,10 @@ std::string ReadOle2WorkbookStream(const std::filesystem::path& file)
     InputPtr input(gsf_input_stdio_new(file.c_str(), &error), g_object_unref);
     if (!input)
         throw WorksheetError("файл не открывается (" + ErrorText(error) + ")");
-    return ReadWorkbookStream(input.get());
+    return ReadContents(input.get());
 }
 
-std::string ReadOle2WorkbookStreamFromBytes(std::string_view fileBytes)
+Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
 {
     InitGsf();
     InputPtr input(gsf_input_memory_new(reinterpret_cast<const guint8*>(fileBytes.data()),
@@ -126,7 +137,7 @@ std::string ReadOle2WorkbookStreamFromBytes(std::string_view fileBytes)
         g_object_unref);
     if (!input)
         throw WorksheetError("не книга Excel");
-    return ReadWorkbookStream(input.get());
+    return ReadContents(input.get());
 }
 
 } // namespace quillmere

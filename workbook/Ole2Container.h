@@ -1,18 +1,27 @@
-// The Workbook stream of an OLE2 compound file, the container of .xls books (libgsf behind it).
+// The workbook streams of an OLE2 compound file, the container of .xls books and of .xlsx books
+// saved with a password (libgsf behind it).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillmere {
 
-// The bytes of the Workbook stream (BIFF8) or, without one, the Book stream (BIFF5); stream
-// names match without regard to case. Throws WorksheetError for a file that is no OLE2
-// container or holds neither stream ("не книга Excel"), an encrypted .xlsx, a damaged
-// container, or a stream past 512 MiB.
-std::string ReadOle2WorkbookStream(const std::filesystem::path& file);
+struct Ole2Contents {
+    // The Workbook stream (BIFF8) or, without one, the Book stream (BIFF5).
+    std::string workbook;
+    // Without either: the two streams of an encrypted .xlsx.
+    std::string encryptionInfo;
+    std::optional<std::string> encryptedPackage;
+};
+
+// Stream names match without regard to case. Throws WorksheetError for a file that is no OLE2
+// container or holds none of those streams ("не книга Excel"), an encrypted .xlsx without its
+// EncryptionInfo, a damaged container, or a stream past 512 MiB.
+Ole2Contents ReadOle2Contents(const std::filesystem::path& file);
 // The same for a whole file already in memory.
-std::string ReadOle2WorkbookStreamFromBytes(std::string_view fileBytes);
+Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes);
 
 } // namespace quillmere

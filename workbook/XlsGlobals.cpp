@@ -5,6 +5,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
+#include "workbook/Crypto.h"
 
 namespace quillmere {
 
@@ -77,7 +78,10 @@ bool GlobalsReader::OnRecord(RecordData& record)
     case RecordId::Eof:
         return false;
     case RecordId::FilePass:
-        throw WorksheetError("книга зашифрована (защищена паролем)");
+        // The stream was decrypted before this walk when the password is the default one.
+        if (!m_globals.textForm.biff8)
+            RefusePasswordProtected();
+        break;
     case RecordId::CodePage:
         m_globals.textForm.codePage = record.U16();
         break;

@@ -1,9 +1,13 @@
 // The .xls reader: a BIFF5 or BIFF8 book from its OLE2 container, its sheets read on demand.
 #include "workbook/XlsWorkbook.h"
 
+#include "workbook/BiffDecryption.h"
+#include "workbook/EncryptedPackage.h"
 #include "workbook/Ole2Container.h"
 #include "workbook/XlsGlobals.h"
 #include "workbook/XlsSheet.h"
+#include "workbook/XlsxWorkbook.h"
+#include "workbook/ZipArchive.h"
 
 namespace quillmere {
 
@@ -11,7 +15,7 @@ namespace {
 class XlsWorkbook final : public WorkbookSource {
 public:
     explicit XlsWorkbook(std::string stream)
-        : m_stream(std::move(stream))
+        : m_stream(Decrypted(std::move(stream)))
         , m_globals(ReadXlsGlobals(m_stream))
     { }
 
@@ -22,6 +26,12 @@ public:
     }
 
 private:
+    static std::string Decrypted(std::string stream)
+    {
+        DecryptBiffWorkbook(stream);
+        return stream;
+    }
+
     std::string m_stream;
     XlsGlobals m_globals;
 };
@@ -32,14 +42,25 @@ std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string stream)
     return std::make_unique<XlsWorkbook>(std::move(stream));
 }
 
+namespace {
+// A BIFF book, or the package of an .xlsx saved with a password.
+std::unique_ptr<WorkbookSource> OpenContents(Ole2Contents contents)
+{
+    if (contents.encryptedPackage)
+        return OpenXlsxWorkbook(ZipArchive::FromBytes(
+            DecryptOoxmlPackage(contents.encryptionInfo, *contents.encryptedPackage)));
+    return OpenBiffWorkbookStream(std::move(contents.workbook));
+}
+} // namespace
+
 std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string fileBytes)
 {
-    return OpenBiffWorkbookStream(ReadOle2WorkbookStreamFromBytes(fileBytes));
+    return OpenContents(ReadOle2ContentsFromBytes(fileBytes));
 }
 
 std::unique_ptr<WorkbookSource> OpenXlsWorkbook(const std::filesystem::path& file)
 {
-    return OpenBiffWorkbookStream(ReadOle2WorkbookStream(file));
+    return OpenContents(ReadOle2Contents(file));
 }
 
 } // namespace quillmere

@@ -1,0 +1,145 @@
+#include "workbook/Crypto.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include <gcrypt.h>
+
+#include "engine/WorksheetAccess.h"
+
+namespace quillmere {
+
+namespace {
+
+void InitGcrypt()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gcry_check_version(GCRYPT_VERSION))
+            throw std::runtime_error("libgcrypt is older than the one built against");
+        // Nothing secret is kept: the keys come from a password everyone knows.
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+}
+
+int GcryptHash(HashAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case HashAlgorithm::Md5:
+        return GCRY_MD_MD5;
+    case HashAlgorithm::Sha1:
+        return GCRY_MD_SHA1;
+    case HashAlgorithm::Sha256:
+        return GCRY_MD_SHA256;
+    case HashAlgorithm::Sha384:
+        return GCRY_MD_SHA384;
+    case HashAlgorithm::Sha512:
+        return GCRY_MD_SHA512;
+    }
+    return GCRY_MD_SHA1;
+}
+
+void Check(gcry_error_t error)
+{
+    if (error)
+        throw std::runtime_error(std::string("libgcrypt: ") + gcry_strerror(error));
+}
+
+} // namespace
+
+std::string DefaultPasswordUtf16()
+{
+    std::string bytes;
+    for (const char c : std::string_view("VelvetSweatshop")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+void RefusePasswordProtected() { throw WorksheetError("книга зашифрована (защищена паролем)"); }
+
+std::size_t HashSize(HashAlgorithm algorithm)
+{
+    return gcry_md_get_algo_dlen(GcryptHash(algorithm));
+}
+
+std::string Hash(HashAlgorithm algorithm, std::initializer_list<std::string_view> parts)
+{
+    InitGcrypt();
+    std::array<gcry_buffer_t, 4> buffers {};
+    assert(parts.size() <= buffers.size());
+    std::size_t count = 0;
+    for (const std::string_view part : parts) {
+        buffers[count].data = const_cast<char*>(part.data());
+        buffers[count].len = part.size();
+        ++count;
+    }
+    std::string digest(HashSize(algorithm), '\0');
+    Check(gcry_md_hash_buffers(
+        GcryptHash(algorithm), 0, digest.data(), buffers.data(), static_cast<int>(count)));
+    return digest;
+}
+
+std::string AesDecrypt(
+    std::string_view key, std::string_view iv, std::string_view data, AesChaining chaining)
+{
+    InitGcrypt();
+    assert(data.size() % 16 == 0);
+    const int algorithm = key.size() == 32 ? GCRY_CIPHER_AES256
+        : key.size() == 24                 ? GCRY_CIPHER_AES192
+                                           : GCRY_CIPHER_AES128;
+    assert(key.size() == 16 || key.size() == 24 || key.size() == 32);
+    gcry_cipher_hd_t cipher = nullptr;
+    Check(gcry_cipher_open(&cipher, algorithm,
+        chaining == AesChaining::Cbc ? GCRY_CIPHER_MODE_CBC : GCRY_CIPHER_MODE_ECB, 0));
+    const std::unique_ptr<gcry_cipher_handle, decltype(&gcry_cipher_close)> owner(
+        cipher, gcry_cipher_close);
+    Check(gcry_cipher_setkey(cipher, key.data(), key.size()));
+    if (chaining == AesChaining::Cbc) {
+        assert(iv.size() == 16);
+        Check(gcry_cipher_setiv(cipher, iv.data(), iv.size()));
+    }
+    std::string plain(data.size(), '\0');
+    if (!data.empty())
+        Check(gcry_cipher_decrypt(cipher, plain.data(), plain.size(), data.data(), data.size()));
+    return plain;
+}
+
+Rc4::Rc4(std::string_view key)
+{
+    InitGcrypt();
+    assert(!key.empty() && key.size() <= 256);
+    Check(gcry_cipher_open(&m_cipher, GCRY_CIPHER_ARCFOUR, GCRY_CIPHER_MODE_STREAM, 0));
+    const gcry_error_t error = gcry_cipher_setkey(m_cipher, key.data(), key.size());
+    if (error) {
+        gcry_cipher_close(m_cipher);
+        Check(error);
+    }
+}
+
+Rc4::~Rc4() { gcry_cipher_close(m_cipher); }
+
+void Rc4::Apply(char* data, std::size_t size)
+{
+    if (size > 0)
+        Check(gcry_cipher_decrypt(m_cipher, data, size, nullptr, 0));
+}
+
+void Rc4::Discard(std::size_t count)
+{
+    std::array<char, 1024> scratch {};
+    while (count > 0) {
+        const std::size_t step = std::min(count, scratch.size());
+        Apply(scratch.data(), step);
+        count -= step;
+    }
+}
+
+} // namespace quillmere

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct gcry_cipher_handle;
+
+namespace quillmere {
+
+// The few primitives the readers of encrypted workbooks need, on libgcrypt. Keys and data are
+// bytes in strings. A failure of the library itself (it cannot happen for the sizes used here)
+// throws std::runtime_error.
+
+// The password the desktop suites try before asking for one, as UTF-16LE bytes: a file saved
+// with it (to make it read-only, say) opens without a question.
+std::string DefaultPasswordUtf16();
+// Throws WorksheetError "книга зашифрована (защищена паролем)": any password but the default.
+[[noreturn]] void RefusePasswordProtected();
+
+enum class HashAlgorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
+
+std::size_t HashSize(HashAlgorithm algorithm);
+// The digest of the parts joined.
+std::string Hash(HashAlgorithm algorithm, std::initializer_list<std::string_view> parts);
+
+enum class AesChaining { Ecb, Cbc };
+
+// Decrypts whole 16-byte blocks with a key of 16, 24 or 32 bytes; `iv` is 16 bytes for CBC and
+// ignored for ECB. The size of `data` must be a multiple of 16 (assert).
+std::string AesDecrypt(
+    std::string_view key, std::string_view iv, std::string_view data, AesChaining chaining);
+
+// An RC4 key stream; encryption and decryption are the same operation.
+class Rc4 final {
+public:
+    // `key` is 1 to 256 bytes.
+    explicit Rc4(std::string_view key);
+    Rc4(const Rc4&) = delete;
+    Rc4& operator=(const Rc4&) = delete;
+    ~Rc4();
+
+    void Apply(char* data, std::size_t size);
+    // Moves the stream on by `count` bytes without using them.
+    void Discard(std::size_t count);
+
+private:
+    gcry_cipher_handle* m_cipher = nullptr;
+};
+
+} // namespace quillmere
