@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace quillmere {
 
@@ -70,6 +71,81 @@ bool IsDateLetter(char c)
     default:
         return false;
     }
+}
+
+// "hh:mm:ss" with an optional fraction of a second and an optional zone, to the end of the text:
+// the seconds since midnight. A zone is accepted and ignored: the sheet shows the time as written.
+bool ReadTimeOfDay(std::string_view iso, std::size_t& pos, double& seconds)
+{
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!ReadDigits(iso, pos, 2, hour) || pos >= iso.size() || iso[pos++] != ':'
+        || !ReadDigits(iso, pos, 2, minute) || pos >= iso.size() || iso[pos++] != ':'
+        || !ReadDigits(iso, pos, 2, second) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    double fraction = 0;
+    if (pos < iso.size() && (iso[pos] == '.' || iso[pos] == ',')) {
+        double scale = 0.1;
+        for (++pos; pos < iso.size() && iso[pos] >= '0' && iso[pos] <= '9'; ++pos) {
+            fraction += (iso[pos] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    if (pos < iso.size()) {
+        const std::string_view zone = iso.substr(pos);
+        if (zone != "Z" && !(zone.size() == 6 && (zone[0] == '+' || zone[0] == '-')))
+            return false;
+        pos = iso.size();
+    }
+    seconds = hour * 3600 + minute * 60 + second + fraction;
+    return true;
+}
+
+// A duration "PnDTnHnMnS" (weeks too; years and months have no fixed length and are refused) in
+// days; any number may have a fraction.
+std::optional<double> DurationDays(std::string_view iso)
+{
+    std::size_t pos = 0;
+    const bool negative = !iso.empty() && iso[0] == '-';
+    if (negative)
+        ++pos;
+    if (pos >= iso.size() || iso[pos++] != 'P')
+        return std::nullopt;
+    bool inTime = false;
+    bool any = false;
+    double seconds = 0;
+    while (pos < iso.size()) {
+        if (iso[pos] == 'T' && !inTime) {
+            inTime = true;
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < iso.size() && ((iso[pos] >= '0' && iso[pos] <= '9') || iso[pos] == '.'))
+            ++pos;
+        if (pos == start || pos >= iso.size())
+            return std::nullopt;
+        char* end = nullptr;
+        const std::string number(iso.substr(start, pos - start));
+        const double value = std::strtod(number.c_str(), &end);
+        if (end != number.c_str() + number.size())
+            return std::nullopt;
+        const char unit = iso[pos++];
+        const double scale = !inTime && unit == 'W' ? 7.0 * kSecondsPerDay
+            : !inTime && unit == 'D'                ? kSecondsPerDay
+            : inTime && unit == 'H'                 ? 3600
+            : inTime && unit == 'M'                 ? 60
+            : inTime && unit == 'S'                 ? 1
+                                                    : 0;
+        if (scale == 0)
+            return std::nullopt;
+        seconds += value * scale;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return (negative ? -seconds : seconds) / kSecondsPerDay;
 }
 } // namespace
 
@@ -165,31 +241,8 @@ std::string FormatIsoDate(std::string_view iso)
     if (year < 1 || !date.ok())
         return {};
     double secondOfDay = 0;
-    if (pos < iso.size()) {
-        int hour = 0;
-        int minute = 0;
-        int second = 0;
-        if (iso[pos++] != 'T' || !ReadDigits(iso, pos, 2, hour) || pos >= iso.size()
-            || iso[pos++] != ':' || !ReadDigits(iso, pos, 2, minute) || pos >= iso.size()
-            || iso[pos++] != ':' || !ReadDigits(iso, pos, 2, second) || hour > 23 || minute > 59
-            || second > 59)
-            return {};
-        double fraction = 0;
-        if (pos < iso.size() && (iso[pos] == '.' || iso[pos] == ',')) {
-            double scale = 0.1;
-            for (++pos; pos < iso.size() && iso[pos] >= '0' && iso[pos] <= '9'; ++pos) {
-                fraction += (iso[pos] - '0') * scale;
-                scale /= 10;
-            }
-        }
-        // A zone designator is accepted and ignored: the sheet shows the time as written.
-        if (pos < iso.size()) {
-            const std::string_view zone = iso.substr(pos);
-            if (zone != "Z" && !(zone.size() == 6 && (zone[0] == '+' || zone[0] == '-')))
-                return {};
-        }
-        secondOfDay = hour * 3600 + minute * 60 + second + fraction;
-    }
+    if (pos < iso.size() && (iso[pos++] != 'T' || !ReadTimeOfDay(iso, pos, secondOfDay)))
+        return {};
     const auto rounded = std::llround(secondOfDay);
     std::chrono::sys_days day(date);
     if (rounded == kSecondsPerDay)
@@ -197,6 +250,15 @@ std::string FormatIsoDate(std::string_view iso)
     if (static_cast<int>(std::chrono::year_month_day(day).year()) > 9999)
         return {};
     return FormatCivil(day, rounded % kSecondsPerDay);
+}
+
+std::optional<double> IsoTimeSerial(std::string_view iso)
+{
+    std::size_t pos = 0;
+    double seconds = 0;
+    if (ReadTimeOfDay(iso, pos, seconds))
+        return seconds / kSecondsPerDay;
+    return DurationDays(iso);
 }
 
 bool IsDateFormatId(int builtinId)

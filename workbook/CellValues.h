@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ std::string FormatDateSerial(double serial, bool date1904);
 // An ISO 8601 date or date-time ("2024-03-01", "2024-03-01T10:20:30", fractions of a second and
 // a zone accepted, the zone ignored) in the same form, or the empty string when it does not parse.
 std::string FormatIsoDate(std::string_view iso);
+
+// The date serial of an ISO 8601 time of day ("10:59:59.9999", a fraction of a day, a zone
+// ignored) or duration ("PT24H0M0.000S" is 1, "P1DT12H" is 1.5, "-PT6H" is -0.25), as strict
+// .xlsx files store them in date cells; nullopt when the text is neither. Durations in years or
+// months are refused: they have no fixed length.
+std::optional<double> IsoTimeSerial(std::string_view iso);
 
 // Whether a number format shows a date or a time: the built-in ids 14-22 and 45-47, or a format
 // code with d, m, y, h or s outside quotes, brackets and escapes ("General" and "0.00" are not).

@@ -535,53 +535,6 @@ std::vector<std::string> ScanTableNames(const ZipArchive& archive)
     return std::move(scanner.names);
 }
 
-// "PT12H30M15S" (also with days, a sign and fractions of a second) as a fraction of days.
-std::optional<double> ParseDuration(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() != 'P')
-        return std::nullopt;
-    text.remove_prefix(1);
-    double seconds = 0;
-    bool inTime = false;
-    bool any = false;
-    while (!text.empty()) {
-        if (text.front() == 'T') {
-            inTime = true;
-            text.remove_prefix(1);
-            continue;
-        }
-        std::size_t end = 0;
-        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
-            ++end;
-        if (end == 0 || end == text.size())
-            return std::nullopt;
-        const auto value = ParseXmlDouble(text.substr(0, end));
-        if (!value)
-            return std::nullopt;
-        const char unit = text[end];
-        if (unit == 'D' && !inTime)
-            seconds += *value * 86400;
-        else if (unit == 'H' && inTime)
-            seconds += *value * 3600;
-        else if (unit == 'M' && inTime)
-            seconds += *value * 60;
-        else if (unit == 'S' && inTime)
-            seconds += *value;
-        else
-            return std::nullopt;
-        any = true;
-        text.remove_prefix(end + 1);
-    }
-    if (!any)
-        return std::nullopt;
-    return (negative ? -seconds : seconds) / 86400;
-}
-
 struct PendingCell {
     int column;
     SheetStore::TextRef text;
@@ -891,7 +844,7 @@ private:
                 if (std::string date = FormatIsoDate(m_value); !date.empty())
                     return date;
             } else if (m_valueType == "time") {
-                if (const auto days = ParseDuration(m_value))
+                if (const auto days = IsoTimeSerial(m_value))
                     return FormatDateSerial(*days, false);
             } else if (m_valueType == "boolean") {
                 if (const auto flag = ParseXmlBool(m_value.c_str()))

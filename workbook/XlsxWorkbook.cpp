@@ -17,6 +17,7 @@
 #include "engine/Cp1251.h"
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
+#include "workbook/OoxmlEscapes.h"
 #include "workbook/XmlStream.h"
 
 namespace quillmere {
@@ -347,37 +348,7 @@ public:
 
     bool WantText() const { return m_inText && m_phonetic == 0; }
 
-    // Undoes the escapes of characters XML cannot carry: "_x000D_" is a carriage return and
-    // "_x005F_" the underscore that would otherwise start such an escape.
-    void DecodeEscapes()
-    {
-        if (text.find("_x") == std::string::npos)
-            return;
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
-                unsigned code = 0;
-                bool hex = true;
-                for (std::size_t k = i + 2; k < i + 6 && hex; ++k) {
-                    const char c = text[k];
-                    const int digit = c >= '0' && c <= '9' ? c - '0'
-                        : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                                           : -1;
-                    hex = digit >= 0;
-                    code = code * 16 + static_cast<unsigned>(digit);
-                }
-                if (hex) {
-                    AppendUtf8(out, code);
-                    i += 6;
-                    continue;
-                }
-            }
-            out += text[i];
-        }
-        text = std::move(out);
-    }
+    void DecodeEscapes() { text = DecodeOoxmlEscapes(text); }
 
     std::string text; // UTF-8
     bool rich = false;
@@ -389,20 +360,6 @@ private:
         bool bold = false; // a run's properties state all of them: no <b> is not bold
         std::optional<double> size;
     };
-
-    static void AppendUtf8(std::string& out, unsigned code)
-    {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
 
     void AddRun(const Run& run, bool hasText)
     {
@@ -828,6 +785,11 @@ private:
                 m_store.AddCell(m_cellRow, m_column, date, plainFont);
                 return;
             }
+            if (const auto serial = IsoTimeSerial(m_value)) {
+                m_store.AddCell(
+                    m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
+                return;
+            }
             break;
         case ValueType::Number:
             if (m_format < m_formats.size() && m_formats[m_format].isDate) {
@@ -842,10 +804,12 @@ private:
             }
             break;
         case ValueType::FormulaString:
+            m_store.AddCell(m_cellRow, m_column, ToCp1251(DecodeOoxmlEscapes(m_value)), plainFont);
+            return;
         case ValueType::Error:
             break;
         }
-        // Text as stored: formula strings, error values, and whatever does not parse as its type.
+        // Text as stored: error values and whatever does not parse as its type.
         m_store.AddCell(m_cellRow, m_column, ToCp1251(m_value), plainFont);
     }
 

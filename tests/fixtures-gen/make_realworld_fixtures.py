@@ -314,9 +314,58 @@ def make_encrypted():
     write_encrypted_xlsx(os.path.join(OUT, "password-agile.xlsx"), agile_encryption, "секрет")
 
 
+# ---------------------------------------------------------------- escapes and strict times
+
+def strict(path):
+    """Rewrites a transitional package as strict OOXML: other namespaces and relationship types."""
+    with zipfile.ZipFile(path) as z:
+        parts = [(i.filename, z.read(i.filename).decode()) for i in z.infolist()]
+    swap = [("http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+             "http://purl.oclc.org/ooxml/spreadsheetml/main"),
+            ("http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+             "http://purl.oclc.org/ooxml/officeDocument/relationships")]
+    for old, new in swap:
+        parts = [(name, text.replace(old, new)) for name, text in parts]
+    zf.write_zip(path, parts)
+
+
+def make_escapes():
+    # One cell a row: shared strings (plain and rich), inline strings and formula results.
+    rows = "".join(
+        f'<row r="{i}"><c r="A{i}"{body}</c></row>' for i, body in enumerate([
+            ' t="s"><v>0</v>',
+            ' t="s"><v>1</v>',
+            ' t="s"><v>2</v>',
+            ' t="inlineStr"><is><t>a_xD801__xDC05_b</t></is>',
+            ' t="str"><f>A1</f><v>abc_x000D_</v>',
+            ' t="str"><f>A1</f><v>_xD801_z_xDC05_</v>',
+            ' t="str"><f>A1</f><v>_x12G4_ _x00e9_</v>',
+        ], 1))
+    zf.make_xlsx(os.path.join(OUT, "escapes.xlsx"), [("Лист1", "worksheet", zf.worksheet(rows))],
+                 shared=["<t>abc_x000D_</t>", "<t>_x005F_x000D_</t>",
+                         "<r><t>x_x0009_</t></r><r><rPr><b/></rPr><t>y_xD83D__xDE00_</t></r>"],
+                 styles=zf.STYLES)
+
+
+def make_strict_times():
+    values = ["10:59:59.9999999999984025", "PT24H0M0.000S", "PT36H", "P1DT6H30M", "-PT6H",
+              "2024-03-01T10:20:30", "P1Y", "25:00:00", "утро"]
+    rows = "".join(f'<row r="{i}"><c r="A{i}" t="d"><v>{v}</v></c></row>'
+                   for i, v in enumerate(values, 1))
+    path = os.path.join(OUT, "strict-times.xlsx")
+    zf.make_xlsx(path, [("Лист1", "worksheet", zf.worksheet(rows))], styles=zf.STYLES)
+    strict(path)
+    cells = "".join(f'<table:table-row><table:table-cell office:value-type="time" '
+                    f'office:time-value="{v}"><text:p>{v}</text:p></table:table-cell></table:table-row>'
+                    for v in ["PT24H0M0.000S", "PT36H", "P1DT6H30M", "-PT6H", "P1Y"])
+    zf.make_ods(os.path.join(OUT, "times.ods"), zf.ods_table(cells))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     make_encrypted()
+    make_escapes()
+    make_strict_times()
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,60 @@ TEST(RealWorldFiles, DefaultPasswordOpensAndOthersAreRefused)
         EXPECT_EQ(book.CellText(2, 1), W("Стол письменный"));
         EXPECT_EQ(book.CellText(2, 2), "1234,5");
         EXPECT_EQ(book.CellText(3, 2), "350");
+    }
+}
+
+// Column A of the first rows of sheet "Лист1", one text a row.
+std::vector<std::string> ColumnA(const char* file, int rows)
+{
+    WorkbookFile book;
+    book.OpenWorkbookCopy(RealWorldFile(file));
+    book.SelectWorksheet(W("Лист1"));
+    std::vector<std::string> texts;
+    for (int row = 1; row <= rows; ++row)
+        texts.push_back(book.CellText(row, 1));
+    return texts;
+}
+
+TEST(RealWorldFiles, EscapesDecodedInEveryKindOfText)
+{
+    const std::vector<std::string> expected = {
+        "abc\r",          // a shared string
+        "_x000D_",        // an escaped underscore keeps the rest literal
+        "x\ty&#128512;",  // the runs of a rich string, a pair making one character
+        "a&#66565;b",     // an inline string
+        "abc\r",          // a formula's string result
+        "?z?",            // surrogates without their partners
+        "_x12G4_ &#233;", // no escape, then one in lower-case hex
+    };
+    EXPECT_EQ(ColumnA("escapes.xlsx", 7), expected);
+}
+
+TEST(RealWorldFiles, IsoTimesAndDurationsReadAsDateSerials)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        { "strict-times.xlsx",
+            {
+                "11:00:00",            // a time of day, rounded to the second
+                "01.01.1900",          // 24 hours are serial 1
+                "01.01.1900 12:00:00", //
+                "01.01.1900 06:30:00", // days and hours
+                "-0,25",               // a negative duration is no date
+                "01.03.2024 10:20:30", // a date-time as before
+                "P1Y",                 // years have no fixed length: the text as stored
+                "25:00:00",            // no time of day
+                W("утро"),             //
+            } },
+        { "times.ods",
+            { "01.01.1900", "01.01.1900 12:00:00", "01.01.1900 06:30:00", "-0,25", "P1Y" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ColumnA(c.file, static_cast<int>(c.texts.size())), c.texts);
     }
 }
 
