@@ -1,9 +1,10 @@
 // How a BIFF stream stores its strings, read into Windows-1251.
 #include "workbook/BiffText.h"
 
-#include <glib.h>
+#include <optional>
 
 #include "engine/Cp1251.h"
+#include "workbook/CodePages.h"
 
 namespace quillmere {
 
@@ -41,36 +42,13 @@ std::string Decode8Bit(std::string_view bytes, int codePage)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii)
         return std::string(bytes);
-    std::string charset;
-    switch (codePage) {
-    case 367:
-        charset = "ASCII";
-        break;
-    case 10000:
-    case 32768:
-        charset = "MACINTOSH";
-        break;
-    case 1200: // 8-bit text under a UTF-16 code page: taken as Latin
-    case 32769:
-        charset = "CP1252";
-        break;
-    default:
-        charset = "CP" + std::to_string(codePage);
-        break;
-    }
-    gsize written = 0;
-    gchar* utf8 = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
-        charset.c_str(), nullptr, &written, nullptr);
-    if (!utf8) {
-        // An unknown code page: keep what is plain ASCII and mark the rest.
-        std::string out(bytes);
-        for (char& c : out)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                c = '?';
-        return out;
-    }
-    std::string out = Utf8ToCp1251(std::string_view(utf8, written), Unmappable::CharacterReference);
-    g_free(utf8);
+    if (const std::optional<std::string> utf8 = CodePageToUtf8(bytes, codePage))
+        return Utf8ToCp1251(*utf8, Unmappable::CharacterReference);
+    // An unknown code page: keep what is plain ASCII and mark the rest.
+    std::string out(bytes);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
     return out;
 }
 

@@ -15,7 +15,9 @@ enum class LengthField { Byte, Word };
 
 struct BiffTextForm {
     bool biff8 = true;
-    int codePage = 1252; // of the 8-bit strings of BIFF5, from the CODEPAGE record
+    // Of the 8-bit strings of BIFF5: from the CODEPAGE record, or without one from the
+    // character sets of the fonts.
+    int codePage = 1252;
 };
 
 // The flags byte of a BIFF8 string and the counts it announces after its length.
@@ -30,9 +32,9 @@ StringFlags ReadStringFlags(RecordData& record);
 // Characters Windows-1251 lacks become character references.
 std::string ReadBiffString(RecordData& record, LengthField length, const BiffTextForm& form);
 
-// 8-bit text in a Windows code page (1251, 1252, ...; 10000 and 32768 Macintosh, 367 ASCII) as
-// Windows-1251. When the conversion fails (an unknown code page, a byte it leaves undefined),
-// every byte from 0x80 on becomes '?'.
+// 8-bit text in a Windows or Macintosh code page (1251, 1252, ...; 10000 and 32768 Mac Roman,
+// 10007 Mac Cyrillic, 10029 Mac Central European, 367 ASCII) as Windows-1251. When the conversion
+// fails (an unknown code page, a byte it leaves undefined), every byte from 0x80 on becomes '?'.
 std::string Decode8Bit(std::string_view bytes, int codePage);
 
 } // namespace quillmere

@@ -5,6 +5,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
+#include "workbook/CodePages.h"
 #include "workbook/Crypto.h"
 
 namespace quillmere {
@@ -34,6 +35,8 @@ private:
     std::string_view m_stream;
     RecordWalker m_walker;
     XlsGlobals m_globals;
+    bool m_codePageDeclared = false;
+    CharsetVote m_charsets; // of the fonts, for a BIFF5 book without CODEPAGE
 };
 
 XlsGlobals GlobalsReader::Read()
@@ -84,6 +87,7 @@ bool GlobalsReader::OnRecord(RecordData& record)
         break;
     case RecordId::CodePage:
         m_globals.textForm.codePage = record.U16();
+        m_codePageDeclared = true;
         break;
     case RecordId::DateMode:
         m_globals.date1904 = record.U16() == 1;
@@ -118,6 +122,11 @@ void GlobalsReader::OnFont(RecordData& record)
     record.U16(); // colour
     font.bold = record.U16() >= 700;
     m_globals.fonts.Add(font);
+    // Fonts come before the strings they would decode (FORMAT, BOUNDSHEET, the cells).
+    if (!m_globals.textForm.biff8 && !m_codePageDeclared && record.Size() > 12) {
+        m_charsets.Add(static_cast<unsigned char>(record.First()[12]));
+        m_globals.textForm.codePage = m_charsets.CodePage();
+    }
 }
 
 void GlobalsReader::OnXf(RecordData& record)

@@ -314,6 +314,58 @@ def make_encrypted():
     write_encrypted_xlsx(os.path.join(OUT, "password-agile.xlsx"), agile_encryption, "секрет")
 
 
+# ---------------------------------------------------------------- BIFF5 code pages
+
+def rec(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def biff5_font(charset, bold=False):
+    name = b"Arial"
+    return rec(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 700 if bold else 400, 0, 0, 0,
+                                   charset, 0) + bytes([len(name)]) + name)
+
+
+def write_biff5(path, sheet_name, cells, charsets, code_page=None):
+    """An Excel 95 book of one sheet: fonts with the given character sets, the sheet's name and
+    text cells in 8-bit bytes, a CODEPAGE record only when given."""
+    head = rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x096C, 0x07C9))
+    if code_page is not None:
+        head += rec(0x0042, struct.pack("<H", code_page))
+    head += b"".join(biff5_font(c) for c in charsets)
+    head += rec(0x00E0, struct.pack("<HH", 0, 0) + b"\x00" * 12)
+    sheet = rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x096C, 0x07C9))
+    for row, value in enumerate(cells):
+        if isinstance(value, bytes):
+            sheet += rec(0x0204, struct.pack("<HHHH", row, 0, 0, len(value)) + value)
+        else:
+            sheet += rec(0x0203, struct.pack("<HHHd", row, 0, 0, value))
+    sheet += rec(0x000A, b"")
+    bound_len = 4 + 4 + 2 + 1 + len(sheet_name)
+    offset = len(head) + bound_len + 4
+    head += rec(0x0085, struct.pack("<IBB", offset, 0, 0) + bytes([len(sheet_name)]) + sheet_name)
+    stream = head + rec(0x000A, b"") + sheet
+    fill = max(4096, len(stream) + 4) - len(stream) - 4
+    write_ole(path, [("Book", stream + struct.pack("<HH", 0, fill) + b"\x00" * fill)])
+
+
+def make_biff5():
+    write_biff5(os.path.join(OUT, "biff5-cyrillic-fonts.xls"), "Прайс".encode("cp1251"),
+                ["Стол письменный".encode("cp1251"), 12.5], [204, 204, 204, 204, 0])
+    # Two Central European fonts outvote one Cyrillic; Western ones do not count.
+    write_biff5(os.path.join(OUT, "biff5-mixed-fonts.xls"), b"Cennik",
+                ["Łódź".encode("cp1250"), 12.5], [0, 0, 0, 238, 204, 238])
+    write_biff5(os.path.join(OUT, "biff5-greek-fonts.xls"), b"Sheet1",
+                ["Τιμή".encode("cp1253"), 12.5], [161])
+    # A declared code page wins over the fonts.
+    write_biff5(os.path.join(OUT, "biff5-mac-roman.xls"), "Preis €".encode("mac_roman"),
+                ["Ärkusz café".encode("mac_roman"), 12.5], [204], code_page=10000)
+    write_biff5(os.path.join(OUT, "biff5-mac-cyrillic.xls"), "Прайс".encode("mac_cyrillic"),
+                ["Стол письменный".encode("mac_cyrillic"), 12.5], [0], code_page=10007)
+    write_biff5(os.path.join(OUT, "biff5-mac-ce.xls"), b"Cennik",
+                ["Łódź".encode("mac_latin2"), 12.5], [0], code_page=10029)
+
+
 # ---------------------------------------------------------------- escapes and strict times
 
 def strict(path):
@@ -366,6 +418,7 @@ def main():
     make_encrypted()
     make_escapes()
     make_strict_times()
+    make_biff5()
 
 
 if __name__ == "__main__":

@@ -70,12 +70,12 @@ TEST(RealWorldFiles, DefaultPasswordOpensAndOthersAreRefused)
     }
 }
 
-// Column A of the first rows of sheet "Лист1", one text a row.
-std::vector<std::string> ColumnA(const char* file, int rows)
+// Column A of the first rows of a sheet, one text a row; `sheet` is Windows-1251.
+std::vector<std::string> ColumnA(const char* file, int rows, const std::string& sheet = W("Лист1"))
 {
     WorkbookFile book;
     book.OpenWorkbookCopy(RealWorldFile(file));
-    book.SelectWorksheet(W("Лист1"));
+    book.SelectWorksheet(sheet);
     std::vector<std::string> texts;
     for (int row = 1; row <= rows; ++row)
         texts.push_back(book.CellText(row, 1));
@@ -121,6 +121,28 @@ TEST(RealWorldFiles, IsoTimesAndDurationsReadAsDateSerials)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(ColumnA(c.file, static_cast<int>(c.texts.size())), c.texts);
+    }
+}
+
+TEST(RealWorldFiles, Biff5TextInTheCodePageOfItsFonts)
+{
+    struct Case {
+        const char* file;
+        std::string sheet; // Windows-1251
+        std::string text;
+    };
+    const Case cases[] = {
+        { "biff5-cyrillic-fonts.xls", W("Прайс"), W("Стол письменный") }, // no CODEPAGE
+        { "biff5-mixed-fonts.xls", "Cennik", "&#321;&#243;d&#378;" },     // 1250 outvotes 1251
+        { "biff5-greek-fonts.xls", "Sheet1", "&#932;&#953;&#956;&#942;" },
+        { "biff5-mac-roman.xls", W("Preis €"), "&#196;rkusz caf&#233;" }, // CODEPAGE beats fonts
+        { "biff5-mac-cyrillic.xls", W("Прайс"), W("Стол письменный") },
+        { "biff5-mac-ce.xls", "Cennik", "&#321;&#243;d&#378;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::string> expected = { c.text, "12,5" };
+        EXPECT_EQ(ColumnA(c.file, 2, c.sheet), expected);
     }
 }
 
