@@ -55,44 +55,69 @@ void ProjectCommands::ShowStartState()
 
 void ProjectCommands::MItem_FileNewPrgClick()
 {
+    if (!ConfirmLosingEdits())
+        return;
     SetDefaultValues();
     ShowValues();
     m_view.SetSettingsPanelVisible(true);
     m_view.FocusControl("E_ExcellFileName");
     EnableProjectMenu();
+    m_hasProject = true;
+    RememberShownControls();
 }
 
 void ProjectCommands::MItem_FileOpenClick()
 {
+    if (!ConfirmLosingEdits())
+        return;
     const std::optional<std::string> chosen = m_view.ChooseFileToOpen(kIniFilesFilter);
     if (!chosen || chosen->empty())
         return;
-    m_projectFileName = *chosen;
-    m_view.SetStatusText(ProjectStatus(m_projectFileName));
-    const ErrorCode loaded = LoadProjectFile(m_projectFileName, m_params);
-    if (IsFailure(loaded)) {
-        ShowError(ErrorMessageFor(loaded));
-        SetDefaultValues();
+    OpenProjectFile(*chosen);
+}
+
+bool ProjectCommands::OpenProjectFile(const std::string& fileName)
+{
+    // Loaded into a copy first: a file that is no project must not cost the one that is open.
+    RunParameters loaded = m_params;
+    const ErrorCode result = LoadProjectFile(fileName, loaded);
+    if (IsFailure(result)) {
+        ShowError(ErrorMessageFor(result));
+        return false;
     }
+    m_params = std::move(loaded);
+    m_projectFileName = fileName;
+    m_view.SetStatusText(ProjectStatus(m_projectFileName));
     ShowValues();
     EnableProjectMenu();
     if (!m_view.SettingsPanelVisible()) {
         m_view.SetSettingsPanelVisible(true);
         m_view.FocusControl("E_ExcellFileName");
     }
+    m_hasProject = true;
+    RememberShownControls();
+    return true;
 }
 
-void ProjectCommands::MItem_FileSaveClick()
+void ProjectCommands::MItem_FileSaveClick() { Save(); }
+
+void ProjectCommands::MItem_FileSaveAsClick()
+{
+    m_projectFileName.clear();
+    Save();
+}
+
+bool ProjectCommands::Save()
 {
     const ErrorCode validated = ValidateParameters();
     if (IsFailure(validated)) {
-        ShowError(ErrorMessageFor(validated));
-        return;
+        ShowError(ValidationMessage(validated));
+        return false;
     }
     if (!IsFile(m_projectFileName)) {
         const std::optional<std::string> chosen = m_view.ChooseFileToSave(kProjectFileSuffix);
         if (!chosen || chosen->empty())
-            return;
+            return false;
         m_projectFileName = WithDefaultSuffix(*chosen);
     }
     m_view.SetStatusText(ProjectStatus(m_projectFileName));
@@ -100,16 +125,42 @@ void ProjectCommands::MItem_FileSaveClick()
         WriteProjectFile(m_projectFileName, m_params);
     } catch (const IniWriteError& error) {
         ShowError(error.what());
+        return false;
     } catch (const std::exception&) {
         ShowError(IniWriteError(m_projectFileName).what());
+        return false;
     }
+    RememberShownControls();
+    return true;
 }
 
-void ProjectCommands::MItem_FileSaveAsClick()
+bool ProjectCommands::HasUnsavedEdits() const
 {
-    m_projectFileName.clear();
-    MItem_FileSaveClick();
+    return m_hasProject && m_view.ReadControls() != m_savedControls;
 }
+
+bool ProjectCommands::ConfirmLosingEdits()
+{
+    if (!HasUnsavedEdits())
+        return true;
+    const std::size_t slash = m_projectFileName.find_last_of('/');
+    const std::string name = m_projectFileName.empty()
+        ? Utf8ToCp1251("Новый проект")
+        : m_projectFileName.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string question
+        = Utf8ToCp1251("Сохранить изменения в проекте \"") + name + Utf8ToCp1251("\"?");
+    switch (m_view.AskSaveChanges(question, MainWindowCaption())) {
+    case SaveAnswer::Save:
+        return Save();
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void ProjectCommands::RememberShownControls() { m_savedControls = m_view.ReadControls(); }
 
 ErrorCode ProjectCommands::ValidateParameters()
 {
@@ -119,7 +170,17 @@ ErrorCode ProjectCommands::ValidateParameters()
         m_view.ShowPage(outcome.page);
     if (!outcome.focus.empty())
         m_view.FocusControl(outcome.focus);
+    m_failedField = outcome.field;
     return outcome.result;
+}
+
+std::string ProjectCommands::ValidationMessage(ErrorCode code) const
+{
+    std::string message = ErrorMessageFor(code);
+    const std::string caption = m_failedField.empty() ? "" : m_view.ControlCaption(m_failedField);
+    if (!caption.empty())
+        message += Utf8ToCp1251("\nПоле: ") + caption;
+    return message;
 }
 
 void ProjectCommands::SetDefaultValues()

@@ -60,6 +60,27 @@ bool IsFile(std::string_view fileName)
     return std::filesystem::is_regular_file(Cp1251ToUtf8(fileName), error);
 }
 
+// The control of the first setting a run cannot do without that is missing or below 1; "" when
+// all are set.
+std::string_view FirstUnsetField(const RunParameters& params)
+{
+    if (params.FirstRow <= 0)
+        return "E_FirstRow";
+    if (params.InfCol <= 0)
+        return "E_InfCol";
+    if (params.OutHtmlDir.empty())
+        return "E_OutDirName";
+    if (params.MaxHtmlRow <= 0)
+        return "E_MaxHtmlRow";
+    if (params.InfColNumber <= 0)
+        return "E_InfColNumber";
+    if (params.NotCuttedRowNum <= 0)
+        return "E_NotCuttedRowNum";
+    if (params.ExcellSheetName.empty())
+        return "E_ExcellSheetName";
+    return "";
+}
+
 void Store(const SettingEntry& entry, std::string value, RunParameters& params)
 {
     params.*std::get<std::string RunParameters::*>(entry.field) = std::move(value);
@@ -145,8 +166,8 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
         const SettingEntry& entry = *FindSetting(key);
         const auto value = ParseInteger(controls.Text(entry.control));
         if (!value)
-            return { ErrorCode::FieldsIncomplete, std::string(kCommonParametersPage),
-                "E_FirstRow" };
+            return { ErrorCode::FieldsIncomplete, std::string(kCommonParametersPage), "E_FirstRow",
+                std::string(entry.control) };
         params.*std::get<std::int32_t RunParameters::*>(entry.field) = *value;
     }
 
@@ -164,16 +185,15 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
 
     ValidationOutcome outcome;
     if (!IsFile(params.ExcellFileName)) {
-        outcome
-            = { ErrorCode::WorkbookNotFound, std::string(kPrjPropertiesPage), "E_ExcellFileName" };
-    } else if (params.FirstRow > 0 && params.InfCol > 0 && !params.OutHtmlDir.empty()
-        && params.MaxHtmlRow > 0 && params.InfColNumber > 0 && params.NotCuttedRowNum > 0
-        && !params.ExcellSheetName.empty()) {
+        outcome = { ErrorCode::WorkbookNotFound, std::string(kPrjPropertiesPage),
+            "E_ExcellFileName", "E_ExcellFileName" };
+    } else if (const std::string_view empty = FirstUnsetField(params); empty.empty()) {
         if (params.Delimeter.size() >= 2)
             outcome = { ErrorCode::DelimiterTooLong, std::string(kCommonParametersPage),
-                "E_Delimeter" };
+                "E_Delimeter", "E_Delimeter" };
     } else {
-        outcome = { ErrorCode::FieldsIncomplete, std::string(kCommonParametersPage), "E_FirstRow" };
+        outcome = { ErrorCode::FieldsIncomplete, std::string(kCommonParametersPage), "E_FirstRow",
+            std::string(empty) };
     }
     // Without a count and without a heading row the run could not count the columns; this
     // replaces the result above but not the page and focus it chose.

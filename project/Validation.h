@@ -20,11 +20,13 @@ inline constexpr std::string_view kHtmlTblPropertiesPage = "TS_HtmlTblProperties
 
 // What a validation asks of the window besides its result: the tab page to bring to the front
 // and the control to focus, by name; both "" when nothing is to move (a success, or a failure
-// that only the final heading-row test found).
+// that only the final heading-row test found). `field` names the control whose value failed,
+// which may differ from the one focused; "" on success.
 struct ValidationOutcome {
     ErrorCode result = ErrorCode::Success;
     std::string page;
     std::string focus;
+    std::string field;
 };
 
 // Copies the controls into the record and checks it. The result is Success, FieldsIncomplete,

@@ -17,24 +17,33 @@ constexpr int kFramePollMs = 50;
 FrameSettler::FrameSettler(QWidget& window, int outerWidth)
     : QObject(&window)
     , m_window(window)
-    , m_outerWidth(outerWidth)
+    , m_settleSize(outerWidth, 0)
 { }
+
+QSize FrameSettler::FrameExtent() const
+{
+    return m_window.frameGeometry().size() - m_window.geometry().size();
+}
+
+void FrameSettler::SetOuterSize(QSize outer) { m_window.resize(outer - FrameExtent()); }
 
 void FrameSettler::SetOuterHeight(int height)
 {
-    m_outerHeight = height;
-    const int frameWidth = m_window.frameGeometry().width() - m_window.geometry().width();
-    const int frameHeight = m_window.frameGeometry().height() - m_window.geometry().height();
-    m_window.resize(m_outerWidth - frameWidth, height - frameHeight);
+    if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    m_settleSize.setHeight(height);
+    SetOuterSize(QSize(m_window.frameGeometry().width(), height));
 }
 
-void FrameSettler::SettleAfterShow()
+void FrameSettler::SettleAfterShow(int height)
 {
+    m_settleSize.setHeight(height);
+    SetOuterSize(m_settleSize);
     Centre();
     auto* poll = new QTimer(this);
     poll->setInterval(kFramePollMs);
     connect(poll, &QTimer::timeout, this, [this, poll, polls = 0]() mutable {
-        const bool framed = m_window.frameGeometry().size() != m_window.geometry().size();
+        const bool framed = !FrameExtent().isNull();
         if (framed)
             Settle();
         if (framed || ++polls * kFramePollMs >= kFrameSettleMs)
@@ -51,11 +60,14 @@ void FrameSettler::Centre()
         screen.y() + (screen.height() - outer.height()) / 2);
 }
 
+// The frame arrived after the show: the outer size asked for last still holds.
 void FrameSettler::Settle()
 {
-    if (m_window.frameGeometry().size() == QSize(m_outerWidth, m_outerHeight))
+    if (m_window.windowState() != Qt::WindowNoState)
         return;
-    SetOuterHeight(m_outerHeight);
+    if (m_window.frameGeometry().size() == m_settleSize)
+        return;
+    SetOuterSize(m_settleSize);
     Centre();
 }
 

@@ -13,22 +13,24 @@ namespace quillmere {
 // of its own: until then a poll puts the size and the centring right as the frame arrives.
 class FrameSettler final : public QObject {
 public:
-    // `window` owns the settler.
+    // `window` owns the settler; `outerWidth` is the width it starts with.
     FrameSettler(QWidget& window, int outerWidth);
 
-    // Resizes to `height` outer pixels and the settler's outer width, with the frame known now.
+    // Gives the window `height` outer pixels, with the frame known now. The width and the
+    // place stay as the user left them, and a maximised or full-screen window keeps its size.
     void SetOuterHeight(int height);
-    int OuterHeight() const { return m_outerHeight; }
-    // Centres the window on the primary screen and watches for a late frame for a while.
-    void SettleAfterShow();
+    // Gives the window the start width and `height`, centres it on the primary screen and
+    // watches for a late frame for a while.
+    void SettleAfterShow(int height);
 
 private:
+    QSize FrameExtent() const;
+    void SetOuterSize(QSize outer);
     void Centre();
     void Settle();
 
     QWidget& m_window;
-    int m_outerWidth;
-    int m_outerHeight = 0;
+    QSize m_settleSize;
 };
 
 } // namespace quillmere

@@ -1,5 +1,8 @@
 #include "ui/FrmAbout.h"
 
+#include <QDialogButtonBox>
+#include <QShowEvent>
+
 #include "ui/Application.h"
 #include "ui_FrmAbout.h"
 
@@ -13,11 +16,22 @@ TAbout_Frm::TAbout_Frm(QWidget* owner)
 {
     m_ui->setupUi(this);
     m_ui->Im_Logo->setPixmap(ApplicationIcon().pixmap(32, 32));
-    setFixedSize(443, 82);
-    // The same place on the screen wherever the main window is.
-    move(282, 224);
+    m_ui->L_Version->setText(QStringLiteral("Версия %1").arg(QStringLiteral(QUILLMERE_VERSION)));
+    connect(m_ui->BtnOk, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    setFixedSize(sizeHint().expandedTo(QSize(443, 82)));
 }
 
 TAbout_Frm::~TAbout_Frm() = default;
+
+void TAbout_Frm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QWidget* owner = parentWidget()) {
+        const QRect frame = frameGeometry();
+        move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
 
 } // namespace quillmere

@@ -10,14 +10,17 @@ class TAbout_Frm;
 
 namespace quillmere {
 
-// The About window: the application's icon and one line of text, a fixed size and a fixed place
-// on the screen, closed with its title bar's button.
+// The About window: the application's icon, one line of text, the version and an OK button;
+// a fixed size, opened in the centre of its owner.
 class TAbout_Frm final : public QDialog {
     Q_OBJECT
 
 public:
     explicit TAbout_Frm(QWidget* owner);
     ~TAbout_Frm() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TAbout_Frm> m_ui;

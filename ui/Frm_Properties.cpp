@@ -6,8 +6,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include "engine/RunConversion.h"
@@ -31,13 +33,28 @@ constexpr int kTallHeight = 575;
 // Hints run to six lines; they stay up to a minute instead of a few seconds.
 constexpr int kHintDisplayMs = 60000;
 
-// The filters of OpenExcellFile, in the order the project commands count them from 1. Every
-// workbook kind the readers take is offered.
-const QStringList& OpenFilters()
+// Every workbook kind the readers take is offered.
+const QString kWorkbookFilter = QStringLiteral("Файлы Excel (*.xls *.xlsx *.xlsm *.ods)");
+const QString kProjectFilter = QStringLiteral("Файлы проектов (*.ini)");
+const QString kAllFilesFilter = QStringLiteral("Все файлы (*)");
+
+QFileDialog* NewOpenDialog(QWidget* owner, const char* name, const QString& filter)
 {
-    static const QStringList filters { QStringLiteral("Excell files (*.xls *.xlsx *.xlsm *.ods)"),
-        QStringLiteral("Ini files (*.ini)") };
-    return filters;
+    auto* dialog = new QFileDialog(owner);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    dialog->setNameFilters({ filter, kAllFilesFilter });
+    return dialog;
+}
+
+// A caption as a name: without the blanks and the colon that end it.
+QString CaptionName(QString caption)
+{
+    caption = caption.trimmed();
+    while (caption.endsWith(u':'))
+        caption = caption.chopped(1).trimmed();
+    return caption;
 }
 
 // Control, page and menu names are ASCII identifiers.
@@ -77,19 +94,17 @@ TProperties_frm::TProperties_frm(QWidget* parent)
         m_settingControls.push_back({ &entry, widget });
     }
 
-    OpenExcellFile = new QFileDialog(this);
-    OpenExcellFile->setObjectName(QStringLiteral("OpenExcellFile"));
-    OpenExcellFile->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenExcellFile->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
-    OpenExcellFile->setNameFilters(OpenFilters());
+    // Workbooks and projects have choosers of their own, so that neither starts on the
+    // other's kind of file.
+    OpenExcellFile = NewOpenDialog(this, "OpenExcellFile", kWorkbookFilter);
+    OpenProjectFile = NewOpenDialog(this, "OpenProjectFile", kProjectFilter);
 
     SaveFile = new QFileDialog(this);
     SaveFile->setObjectName(QStringLiteral("SaveFile"));
     SaveFile->setAcceptMode(QFileDialog::AcceptSave);
     SaveFile->setFileMode(QFileDialog::AnyFile);
     SaveFile->setOption(QFileDialog::DontConfirmOverwrite, true);
-    SaveFile->setNameFilters(
-        { QStringLiteral("Ini файлы (*.ini)"), QStringLiteral("Все файлы (*)") });
+    SaveFile->setNameFilters({ kProjectFilter, kAllFilesFilter });
 
     BrowseFolder = new TBrowseFolderDlg(this, *m_runner);
     BrowseFolder->setObjectName(QStringLiteral("BrowseFolder"));
@@ -126,7 +141,7 @@ void TProperties_frm::FitToWindowWidth()
 {
     FitLabelsToGivenWidth(*this);
     FitTabsToWidth(*m_ui->PrgFileFull_PC, kWindowWidth - 16);
-    FitGroupCaptionsToWidth(*this, kWindowWidth - 32);
+    WrapLongGroupCaptions(*this, kWindowWidth - 32);
 }
 
 void TProperties_frm::SetDialogRunner(DialogRunner& runner)
@@ -144,8 +159,14 @@ void TProperties_frm::showEvent(QShowEvent* event)
     }
 }
 
+// Unsaved edits are asked about first; Cancel, or a save that does not happen, keeps the
+// window open.
 void TProperties_frm::closeEvent(QCloseEvent* event)
 {
+    if (!m_commands.ConfirmLosingEdits()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -156,14 +177,12 @@ void TProperties_frm::FormShow()
         if (!widget->toolTip().isEmpty())
             widget->setToolTipDuration(kHintDisplayMs);
     }
-    m_frame->SetOuterHeight(kShortHeight);
     ShowHtmlTabs();
     ShowCommonTab();
     SetActivePage(m_ui->TS_PrjProperties);
-    m_frame->SettleAfterShow();
+    m_frame->SettleAfterShow(kShortHeight);
 }
 
-// Nothing is asked and nothing is saved: edits since the last save are gone.
 void TProperties_frm::FormClose() { }
 
 void TProperties_frm::SetActivePage(QWidget* page)
@@ -256,13 +275,12 @@ void TProperties_frm::BtnOpenOutDirClick()
 
 std::optional<std::string> TProperties_frm::ChooseFileToOpen(int filterIndex)
 {
-    const QStringList& filters = OpenFilters();
-    if (filterIndex >= 1 && filterIndex <= filters.size())
-        OpenExcellFile->selectNameFilter(filters[filterIndex - 1]);
-    const std::optional<QString> chosen = m_runner->Run(*OpenExcellFile);
+    QFileDialog* dialog = filterIndex == kIniFilesFilter ? OpenProjectFile : OpenExcellFile;
+    dialog->selectNameFilter(dialog->nameFilters().front());
+    const std::optional<QString> chosen = m_runner->Run(*dialog);
     if (!chosen)
         return std::nullopt;
-    OpenExcellFile->selectFile(*chosen); // the next use starts from it
+    dialog->selectFile(*chosen); // the next use starts from it
     return ToCp1251(*chosen);
 }
 
@@ -281,11 +299,35 @@ std::optional<std::string> TProperties_frm::ChooseFileToSave(std::string_view de
     return ToCp1251(*chosen);
 }
 
+// A text of several lines shows its first line as the message and the rest, the reason or the
+// field it is about, right below it.
 void TProperties_frm::ShowMessage(std::string_view text, std::string_view title, MessageIcon icon)
 {
+    const QString whole = ToQString(text);
+    const qsizetype lineEnd = whole.indexOf(u'\n');
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-        ToQString(title), ToQString(text), QMessageBox::Ok, this);
+        ToQString(title), lineEnd < 0 ? whole : whole.left(lineEnd), QMessageBox::Ok, this);
+    if (lineEnd >= 0)
+        box.setInformativeText(whole.mid(lineEnd + 1));
     box.exec();
+}
+
+SaveAnswer TProperties_frm::AskSaveChanges(std::string_view question, std::string_view title)
+{
+    QMessageBox box(
+        QMessageBox::Question, ToQString(title), ToQString(question), QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
+    QPushButton* discard
+        = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    if (box.clickedButton() == discard)
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 void TProperties_frm::SetStatusText(std::string_view text)
@@ -325,6 +367,20 @@ void TProperties_frm::FocusControl(std::string_view control)
         widget->setFocus(Qt::OtherFocusReason);
 }
 
+std::string TProperties_frm::ControlCaption(std::string_view control) const
+{
+    const QString name = NameOf(control);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->buddy() && label->buddy()->objectName() == name)
+            return ToCp1251(CaptionName(label->text()));
+    }
+    if (QWidget* widget = findChild<QWidget*>(name)) {
+        if (auto* group = qobject_cast<QGroupBox*>(widget->parentWidget()))
+            return ToCp1251(CaptionName(GroupCaption(*group)));
+    }
+    return {};
+}
+
 ControlsModel TProperties_frm::ReadControls() const
 {
     ControlsModel controls;
@@ -350,6 +406,11 @@ void TProperties_frm::ShowControls(const ControlsModel& controls)
 }
 
 ErrorCode TProperties_frm::ValidateParameters() { return m_commands.ValidateParameters(); }
+
+std::string TProperties_frm::ValidationMessage(ErrorCode code)
+{
+    return m_commands.ValidationMessage(code);
+}
 
 ErrorCode TProperties_frm::RunConversion(std::string& reasonUtf8)
 {

@@ -45,16 +45,19 @@ public:
     std::optional<std::string> ChooseFileToOpen(int filterIndex) override;
     std::optional<std::string> ChooseFileToSave(std::string_view defaultSuffix) override;
     void ShowMessage(std::string_view text, std::string_view title, MessageIcon icon) override;
+    SaveAnswer AskSaveChanges(std::string_view question, std::string_view title) override;
     void SetStatusText(std::string_view text) override;
     bool SettingsPanelVisible() const override;
     void SetSettingsPanelVisible(bool visible) override;
     void SetMenuItemEnabled(std::string_view item, bool enabled) override;
     void ShowPage(std::string_view page) override;
     void FocusControl(std::string_view control) override;
+    std::string ControlCaption(std::string_view control) const override;
     ControlsModel ReadControls() const override;
     void ShowControls(const ControlsModel& controls) override;
 
     ErrorCode ValidateParameters() override;
+    std::string ValidationMessage(ErrorCode code) override;
     ErrorCode RunConversion(std::string& reasonUtf8) override;
 
 protected:
@@ -93,7 +96,8 @@ private:
     std::unique_ptr<Ui::TProperties_frm> m_ui;
     ModalDialogRunner m_modalRunner;
     DialogRunner* m_runner = &m_modalRunner;
-    QFileDialog* OpenExcellFile;
+    QFileDialog* OpenExcellFile; // the workbook chooser
+    QFileDialog* OpenProjectFile;
     QFileDialog* SaveFile;
     TBrowseFolderDlg* BrowseFolder;
     QLabel* m_statusPanel;

@@ -71,7 +71,7 @@ void TWhate_Frm::TimerTimer()
     if (!escaped.isNull()) {
         ShowBox(this, UnexpectedFailureText(), true, escaped);
     } else if (IsFailure(validation)) {
-        ShowBox(this, ToQString(ErrorMessageFor(validation)), true, {});
+        ShowBox(this, ToQString(m_steps.ValidationMessage(validation)), true, {});
     } else {
         ErrorCode result = ErrorCode::HtmlGenerationFailed;
         std::string reason;
@@ -94,8 +94,12 @@ void TWhate_Frm::TimerTimer()
 
 void TWhate_Frm::ShowBox(QWidget* owner, const QString& text, bool error, const QString& details)
 {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(), text,
-        QMessageBox::Ok, owner);
+    // A message of several lines: its first line is the message, the rest the reason below it.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(),
+        lineEnd < 0 ? text : text.left(lineEnd), QMessageBox::Ok, owner);
+    if (lineEnd >= 0)
+        box.setInformativeText(text.mid(lineEnd + 1));
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();

@@ -21,6 +21,8 @@ public:
     virtual ~ConversionSteps() = default;
     // Copies the controls into the settings; may bring a page to the front and move the focus.
     virtual ErrorCode ValidateParameters() = 0;
+    // The message for a failed validation's code, naming the field that failed; Windows-1251.
+    virtual std::string ValidationMessage(ErrorCode code) = 0;
     // Converts with the settings of the last validation. On a failure `reasonUtf8` may receive
     // the reason behind the code, such as the workbook reader's own message.
     virtual ErrorCode RunConversion(std::string& reasonUtf8) = 0;

@@ -4,58 +4,92 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace quillmere {
+namespace {
+
+// Room for the text cursor and the layout's own padding beside the digits.
+constexpr int kDigitSlack = 6;
+
+bool BeginsWholeNumber(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]*$"));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     document()->setDocumentMargin(1);
-    FitHeight();
+    Fit();
+}
+
+void MemoEdit::setMaxLength(int maxLength)
+{
+    m_maxLength = maxLength;
+    Fit();
 }
 
 void MemoEdit::setOneLine(bool oneLine)
 {
     m_oneLine = oneLine;
-    FitHeight();
+    Fit();
+}
+
+void MemoEdit::setInteger(bool integer)
+{
+    m_integer = integer;
+    Fit();
 }
 
 void MemoEdit::setLineHeight(int lineHeight)
 {
     m_lineHeight = lineHeight;
-    FitHeight();
+    Fit();
 }
 
 void MemoEdit::setFieldWidth(int fieldWidth)
 {
     m_fieldWidth = fieldWidth;
-    if (fieldWidth > 0) {
-        setFixedWidth(fieldWidth);
+    Fit();
+}
+
+void MemoEdit::Fit()
+{
+    const int margin = static_cast<int>(document()->documentMargin());
+    int width = m_fieldWidth;
+    if (m_integer && m_maxLength > 0) {
+        const int digits = fontMetrics().horizontalAdvance(QString(m_maxLength, u'0'));
+        width = std::max(width, digits + 2 * (frameWidth() + margin) + kDigitSlack);
+    }
+    if (width > 0) {
+        setFixedWidth(width);
     } else {
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    FitHeight();
-}
+    const QSizePolicy::Policy across = width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding;
 
-void MemoEdit::FitHeight()
-{
     if (!m_oneLine) {
-        setMinimumHeight(0);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // A crowded page scrolls rather than squeeze the field below three lines.
+        setMinimumHeight(3 * fontMetrics().lineSpacing() + 2 * (frameWidth() + margin));
         setMaximumHeight(QWIDGETSIZE_MAX);
-        setSizePolicy(
-            m_fieldWidth > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setSizePolicy(across, QSizePolicy::Expanding);
         return;
     }
-    const int margin = static_cast<int>(document()->documentMargin());
+    // One line shown whole: nothing wraps into a second line that would show in part.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int needed = fontMetrics().height() + 2 * (frameWidth() + margin);
     setFixedHeight(std::max(m_lineHeight, needed));
-    setSizePolicy(
-        m_fieldWidth > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(across, QSizePolicy::Fixed);
 }
 
 int MemoEdit::Room() const
@@ -64,14 +98,32 @@ int MemoEdit::Room() const
     return m_maxLength - static_cast<int>(document()->characterCount() - 1) + selected;
 }
 
+QString MemoEdit::TextWith(const QString& inserted) const
+{
+    const QTextCursor cursor = textCursor();
+    QString text = toPlainText();
+    text.replace(
+        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), inserted);
+    return text;
+}
+
+bool MemoEdit::Accepts(const QString& inserted) const
+{
+    return !m_integer || BeginsWholeNumber(TextWith(inserted));
+}
+
 void MemoEdit::keyPressEvent(QKeyEvent* event)
 {
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (m_oneLine && lineBreak) {
+        event->ignore(); // for the window, as a one-line field has no use for it
+        return;
+    }
     const QString typed = event->text();
-    const bool inserts = !typed.isEmpty()
-        && (typed.front().isPrint() || typed == QStringLiteral("\r"))
+    const bool inserts = !typed.isEmpty() && (typed.front().isPrint() || lineBreak)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_maxLength > 0 && inserts && Room() < typed.size()) {
-        event->accept(); // full: the key is swallowed, as a limited field does
+    if (inserts && ((m_maxLength > 0 && Room() < typed.size()) || !Accepts(typed))) {
+        event->accept(); // full, or no part of a number: the key is swallowed
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -82,8 +134,12 @@ void MemoEdit::insertFromMimeData(const QMimeData* source)
     if (!source || !source->hasText())
         return;
     QString text = source->text();
+    if (m_oneLine)
+        text.remove(u'\r').remove(u'\n');
     if (m_maxLength > 0)
         text.truncate(std::max(0, Room()));
+    if (!Accepts(text))
+        return;
     insertPlainText(text);
 }
 
@@ -91,7 +147,7 @@ void MemoEdit::changeEvent(QEvent* event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        FitHeight();
+        Fit();
 }
 
 } // namespace quillmere

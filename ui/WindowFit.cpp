@@ -1,5 +1,6 @@
 #include "ui/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabBar>
@@ -43,18 +44,28 @@ void FitTabsToWidth(QTabWidget& pages, int room)
     });
 }
 
-void FitGroupCaptionsToWidth(QWidget& root, int room)
+void WrapLongGroupCaptions(QWidget& root, int room)
 {
-    const QFont pageFont = root.font();
     for (QGroupBox* group : root.findChildren<QGroupBox*>()) {
-        ShrinkFontUntil(*group, [&](const QFontMetrics& metrics) {
-            return metrics.horizontalAdvance(group->title()) <= room;
-        });
-        if (group->font() == pageFont)
+        const QString title = group->title();
+        if (group->fontMetrics().horizontalAdvance(title) <= room)
             continue;
-        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            child->setFont(pageFont); // only the caption is smaller
+        auto* layout = qobject_cast<QBoxLayout*>(group->parentWidget()->layout());
+        if (!layout || layout->indexOf(group) < 0)
+            continue; // no place above the frame: the caption stays as it is
+        auto* caption = new QLabel(title, group->parentWidget());
+        caption->setObjectName(group->objectName() + QStringLiteral("_Caption"));
+        caption->setWordWrap(true);
+        layout->insertWidget(layout->indexOf(group), caption);
+        group->setProperty("caption", title);
+        group->setTitle({});
     }
+}
+
+QString GroupCaption(const QGroupBox& group)
+{
+    const QVariant wrapped = group.property("caption");
+    return wrapped.isValid() ? wrapped.toString() : group.title();
 }
 
 } // namespace quillmere

@@ -39,6 +39,19 @@ public:
     {
         messages.push_back({ std::string(text), std::string(title), icon });
     }
+    SaveAnswer AskSaveChanges(std::string_view question, std::string_view) override
+    {
+        questions.emplace_back(question);
+        if (saveAnswersToQuestions.empty())
+            return SaveAnswer::Cancel;
+        const SaveAnswer answer = saveAnswersToQuestions.front();
+        saveAnswersToQuestions.pop_front();
+        return answer;
+    }
+    std::string ControlCaption(std::string_view control) const override
+    {
+        return control == "E_InfCol" ? W("№ столбца заголовка") : "";
+    }
     void SetStatusText(std::string_view text) override
     {
         status = text;
@@ -80,6 +93,8 @@ public:
     std::vector<int> openFilters;
     std::vector<std::string> saveSuffixes;
     std::vector<Message> messages;
+    std::deque<SaveAnswer> saveAnswersToQuestions;
+    std::vector<std::string> questions;
     std::string status;
     int statusSets = 0;
     bool panelVisible = true; // the start state must hide it
@@ -186,7 +201,7 @@ TEST_F(ProjectCommandsTest, OpenLoadsAndShowsProject)
     EXPECT_EQ(m_view.focus, "E_MaxHtmlRow");
 }
 
-TEST_F(ProjectCommandsTest, OpenFailureLeavesNewProjectNamedInStatus)
+TEST_F(ProjectCommandsTest, OpenFailureKeepsTheOpenProject)
 {
     std::ofstream(m_dir.path() / "book.xls", std::ios::binary)
         << std::string("\xD0\xCF\x11\xE0\0\0", 6);
@@ -197,23 +212,91 @@ TEST_F(ProjectCommandsTest, OpenFailureLeavesNewProjectNamedInStatus)
         { PathIn("typed-but-missing.ini"), ErrorCode::IniFileNotFound },
         { PathIn("book.xls"), ErrorCode::BadIniFormat }, // a workbook picked as project
     };
+    const std::string first = SavedProject("first.ini");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         m_view.messages.clear();
-        m_view.openAnswers = { SavedProject("first.ini"), c.file };
+        m_view.openAnswers = { first, c.file };
         m_commands.MItem_FileOpenClick();
+        m_view.controls.SetText("E_InfCol", "3"); // an edit not saved yet
+        m_view.saveAnswersToQuestions = { SaveAnswer::Discard };
         m_commands.MItem_FileOpenClick();
         ASSERT_EQ(m_view.messages.size(), 1u);
         EXPECT_EQ(m_view.messages[0].text, ErrorMessageFor(c.code));
         EXPECT_EQ(m_view.messages[0].title, W("Разбиение и конвертация прайс листа"));
         EXPECT_EQ(m_view.messages[0].icon, MessageIcon::Error);
-        EXPECT_EQ(m_commands.ProjectFileName(), "");
-        EXPECT_EQ(m_view.status, Status(c.file));
-        EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "2"); // a new project's defaults
-        EXPECT_EQ(m_commands.Parameters().ExcellSheetName, "Sheet1");
+        EXPECT_EQ(m_commands.ProjectFileName(), first);
+        EXPECT_EQ(m_view.status, Status(first));
+        EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "4");
+        EXPECT_EQ(m_view.controls.Text("E_InfCol"), "3");
+        EXPECT_EQ(m_commands.Parameters().FirstRow, 4);
         EXPECT_TRUE(m_view.panelVisible);
         EXPECT_TRUE(m_view.AllProjectItems(true));
+        m_view.saveAnswersToQuestions = { SaveAnswer::Discard };
     }
+
+    // Without a project before, a failed open leaves the window without one.
+    ProjectCommands fresh(m_view);
+    m_view.panelVisible = false;
+    m_view.openAnswers = { PathIn("book.xls") };
+    fresh.MItem_FileOpenClick();
+    EXPECT_FALSE(m_view.panelVisible);
+    EXPECT_EQ(fresh.ProjectFileName(), "");
+}
+
+TEST_F(ProjectCommandsTest, AsksBeforeEditsAreLost)
+{
+    const std::string file = SavedProject("shop.ini");
+    m_view.openAnswers = { file };
+    m_commands.MItem_FileOpenClick();
+    EXPECT_FALSE(m_commands.HasUnsavedEdits());
+    EXPECT_TRUE(m_commands.ConfirmLosingEdits()); // nothing to lose: no question
+    EXPECT_TRUE(m_view.questions.empty());
+
+    m_view.controls.SetText("E_FirstRow", "9");
+    EXPECT_TRUE(m_commands.HasUnsavedEdits());
+    // Cancel stops the command; the edit stays.
+    m_commands.MItem_FileNewPrgClick();
+    ASSERT_EQ(m_view.questions.size(), 1u);
+    EXPECT_EQ(m_view.questions[0], W("Сохранить изменения в проекте \"shop.ini\"?"));
+    EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "9");
+    EXPECT_EQ(m_commands.ProjectFileName(), file);
+
+    // Save writes the edit, then the command goes on.
+    m_view.saveAnswersToQuestions = { SaveAnswer::Save };
+    m_commands.MItem_FileNewPrgClick();
+    RunParameters saved;
+    ASSERT_EQ(LoadProjectFile(file, saved), ErrorCode::Success);
+    EXPECT_EQ(saved.FirstRow, 9);
+    EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "2");
+    EXPECT_FALSE(m_commands.HasUnsavedEdits());
+
+    // A save that fails validation stops the command as well.
+    m_view.controls.SetText("E_InfCol", "");
+    m_view.saveAnswersToQuestions = { SaveAnswer::Save };
+    m_view.openAnswers = { file };
+    EXPECT_FALSE(m_commands.ConfirmLosingEdits());
+    EXPECT_EQ(m_view.questions.back(), W("Сохранить изменения в проекте \"Новый проект\"?"));
+    EXPECT_EQ(m_view.messages.back().text,
+        ErrorMessageFor(ErrorCode::FieldsIncomplete) + W("\nПоле: № столбца заголовка"));
+
+    // Discard drops the edits.
+    m_view.saveAnswersToQuestions = { SaveAnswer::Discard };
+    m_commands.MItem_FileOpenClick();
+    EXPECT_EQ(m_view.controls.Text("E_FirstRow"), "9");
+    EXPECT_EQ(m_view.controls.Text("E_InfCol"), "1");
+    EXPECT_FALSE(m_commands.HasUnsavedEdits());
+}
+
+TEST_F(ProjectCommandsTest, ValidationMessageNamesTheField)
+{
+    m_view.openAnswers = { SavedProject("shop.ini") };
+    m_commands.MItem_FileOpenClick();
+    m_view.controls.SetText("E_InfCol", "x");
+    m_commands.MItem_FileSaveClick();
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].text,
+        ErrorMessageFor(ErrorCode::FieldsIncomplete) + W("\nПоле: № столбца заголовка"));
 }
 
 TEST_F(ProjectCommandsTest, SaveOfNewProjectStopsAtValidation)

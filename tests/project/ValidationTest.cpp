@@ -173,6 +173,25 @@ TEST_F(ValidateParametersTest, ChecksInOrderAndNamesPageAndFocus)
     }
 }
 
+TEST_F(ValidateParametersTest, NamesTheFieldThatFailed)
+{
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        { { "E_HeadRowNum", "1a" }, "E_HeadRowNum" }, { { "E_OutDirName", "" }, "E_OutDirName" },
+        { { "E_NotCuttedRowNum", "0" }, "E_NotCuttedRowNum" },
+        { { "E_ExcellSheetName", " " }, "E_ExcellSheetName" },
+        { { "E_Delimeter", ";;" }, "E_Delimeter" },
+        { { "E_ExcellFileName", "" }, "E_ExcellFileName" },
+        { { "E_FirstRow", "3" }, "" }, // valid: no field
+    };
+    for (const auto& [typed, field] : cases) {
+        SCOPED_TRACE(typed.first);
+        ControlsModel controls = m_controls;
+        controls.SetText(typed.first, typed.second);
+        RunParameters params = m_params;
+        EXPECT_EQ(ValidateParameters(controls, params).field, field);
+    }
+}
+
 TEST_F(ValidateParametersTest, StopsAtBadNumberWithRecordPartlyRefreshed)
 {
     const char* const newValues[][2] = {

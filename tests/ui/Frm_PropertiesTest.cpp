@@ -22,17 +22,19 @@
 #include "engine/Cp1251.h"
 #include "project/ProjectFile.h"
 #include "project/SettingsCatalogue.h"
+#include "ui/FrmAbout.h"
 #include "ui/Frm_Properties.h"
 #include "ui/MemoEdit.h"
 #include "ui/QtText.h"
+#include "ui/WindowFit.h"
 
 using namespace quillmere;
 
 namespace {
 
 const QString kCaption = QStringLiteral("Разбиение и конвертация прайс листа");
-const QString kExcellFilter = QStringLiteral("Excell files (*.xls *.xlsx *.xlsm *.ods)");
-const QString kIniFilter = QStringLiteral("Ini files (*.ini)");
+const QString kExcellFilter = QStringLiteral("Файлы Excel (*.xls *.xlsx *.xlsm *.ods)");
+const QString kIniFilter = QStringLiteral("Файлы проектов (*.ini)");
 
 // A shown main window whose dialogs answer from a script.
 struct Shown {
@@ -111,12 +113,17 @@ private slots:
     void ValidationBringsAHiddenPageToTheFront();
     void AddressGroupsSwapAndKeepTheirText();
     void OpenShowsTheChosenProject();
-    void OpenOfAMissingFileGivesANewProject();
+    void FailedOpenKeepsTheProject();
     void SaveAsksForAFileOnceAndAddsTheSuffix();
     void WorkbookChooserAlwaysOpensOnWorkbooks();
     void FolderChooserWritesOnlyAChosenFolder();
     void AboutOpensOwnedByTheWindow();
-    void ExitClosesWithoutAQuestion();
+    void ExitAsksAboutUnsavedEdits();
+    void WidthAndPlaceSurviveATabChange();
+    void NumberFieldsTakeDigitsAndShowFive();
+    void OneLineFieldsTakeNoLineBreaks();
+    void ValidationMessageNamesTheField();
+    void PagesKeepOneFontAndNothingWraps();
     void RunThatFailsValidationShowsOneBoxAndWritesNothing();
     void RunFromTheMenuWritesThePages();
 };
@@ -181,7 +188,7 @@ void Frm_PropertiesTest::MenuItemsStartInTheirStates_data()
     row("MItem_FileOpen", "Открыть проект", true);
     row("MItem_FileSave", "Сохранить", false);
     row("MItem_FileSaveAs", "Сохранить как", false);
-    row("MItem_FileRun", "Начать обрботку", false);
+    row("MItem_FileRun", "Начать обработку", false);
     row("MItem_FileRunFull", "Полную", true); // reachable once its submenu is enabled
     row("MItem_FileExit", "Выход", true);
     row("MMItem_View", "Режим обработки", true);
@@ -224,8 +231,8 @@ void Frm_PropertiesTest::ControlsShowCaptionsAndHints_data()
         QTest::newRow(QByteArray(control).append('.').append(property)) << QString::fromLatin1(
             control) << QString::fromLatin1(property) << QString::fromUtf8(expected);
     };
-    row("L_ExcellfileName", "text", "Внести имя Excell файла :  ");
-    row("L_ExcellSheetName", "text", "Имя листа Excell с данными :  ");
+    row("L_ExcellfileName", "text", "Внести имя Excel файла :  ");
+    row("L_ExcellSheetName", "text", "Имя листа Excel с данными :  ");
     row("L_OutDir", "text", "Укажите имя папки для формируемых Html страниц :  ");
     row("E_ExcellFileName", "toolTip", "Имя прайс - листа");
     row("E_ExcellSheetName", "toolTip", "Имя листа Excel в прайс-листе");
@@ -238,7 +245,7 @@ void Frm_PropertiesTest::ControlsShowCaptionsAndHints_data()
     row("L_MaxHtmlRow", "text", "Макс. кол-во строк  :");
     row("E_FirstRow", "toolTip", "Номер строки  в файле прайс-листа с которой начинать разбиение");
     row("E_InfCells", "toolTip",
-        "Количество информативных столбцов\nесли указано -1 то программа атоматически посчитает "
+        "Количество информативных столбцов\nесли указано -1 то программа автоматически посчитает "
         "\nкол-во информативных столбцов");
     row("E_HeadRowNum", "toolTip",
         "Номер строки с заголовками столбцов\nесли номер строки = 0 значит заголовки столюцов "
@@ -274,7 +281,14 @@ void Frm_PropertiesTest::ControlsShowCaptionsAndHints()
 
     Shown s;
     QWidget* widget = s.Get(control.toLatin1().constData());
-    QCOMPARE(widget->property(property.toLatin1().constData()).toString(), expected);
+    QString shown = widget->property(property.toLatin1().constData()).toString();
+    if (auto* group = qobject_cast<QGroupBox*>(widget); group && property == "title") {
+        shown = GroupCaption(*group);
+        if (group->title().isEmpty()) // wrapped: the label above the frame shows it whole
+            QCOMPARE(s.window.findChild<QLabel*>(control + QStringLiteral("_Caption"))->text(),
+                expected);
+    }
+    QCOMPARE(shown, expected);
 }
 
 void Frm_PropertiesTest::FieldsKeepTheirLengthLimits_data()
@@ -459,23 +473,40 @@ void Frm_PropertiesTest::OpenShowsTheChosenProject()
     QVERIFY(closer.seen.empty());
 }
 
-void Frm_PropertiesTest::OpenOfAMissingFileGivesANewProject()
+void Frm_PropertiesTest::FailedOpenKeepsTheProject()
 {
     ModalCloser closer;
     QTemporaryDir temp;
-    const QString file = QDir::toNativeSeparators(temp.filePath(QStringLiteral("missing.ini")));
+    const QString project = QDir::toNativeSeparators(temp.filePath(QStringLiteral("shop.ini")));
+    const QString book = QDir::toNativeSeparators(temp.filePath(QStringLiteral("book.xlsx")));
+    WriteFile(book, "PK not a project");
+    RunParameters params;
+    SetDefaultValues(params);
+    params.FirstRow = 7;
+    WriteProjectFile(ToCp1251(project), params);
+
     Shown s;
-    s.dialogs.answers.push_back(file);
+    s.dialogs.answers = { project, book, book };
     s.Trigger("MItem_FileOpen");
+    s.Get<QToolButton>("BtnExcelFileOpen")->click(); // fills the workbook name
+    s.Trigger("MItem_FileSave");
+    s.Trigger("MItem_FileOpen"); // the workbook picked as a project
     QCOMPARE(closer.seen.size(), std::size_t { 1 });
-    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::IniFileNotFound)));
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::BadIniFormat)));
     QCOMPARE(closer.seen[0].title, kCaption);
     QCOMPARE(closer.seen[0].icon, QMessageBox::Critical);
     QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TProperties_frm"));
-    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + file);
-    QCOMPARE(s.window.ProjectFileName(), std::string());
-    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("2"));
+    QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + project);
+    QCOMPARE(s.window.ProjectFileName(), ToCp1251(project));
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("7"));
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), book);
     QVERIFY(!s.Get("PrgFileFull_Pnl")->isHidden());
+
+    // The project chooser starts on projects and is never filled in with the workbook.
+    const ScriptedDialogs::Seen& chooser = s.dialogs.seen.back();
+    QCOMPARE(chooser.nameFilter, kIniFilter);
+    for (const QString& selected : chooser.selected)
+        QVERIFY2(!selected.endsWith(QStringLiteral("book.xlsx")), qPrintable(selected));
 }
 
 void Frm_PropertiesTest::SaveAsksForAFileOnceAndAddsTheSuffix()
@@ -496,7 +527,7 @@ void Frm_PropertiesTest::SaveAsksForAFileOnceAndAddsTheSuffix()
     QCOMPARE(s.dialogs.seen.size(), std::size_t { 1 });
     const ScriptedDialogs::Seen& dialog = s.dialogs.seen[0];
     QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
-    QCOMPARE(dialog.nameFilter, QStringLiteral("Ini файлы (*.ini)"));
+    QCOMPARE(dialog.nameFilter, kIniFilter);
     QCOMPARE(dialog.defaultSuffix, QStringLiteral("ini"));
     QVERIFY(!dialog.confirmsOverwrite);
     QCOMPARE(s.StatusText(), QStringLiteral("Проект: ") + saved);
@@ -558,18 +589,173 @@ void Frm_PropertiesTest::AboutOpensOwnedByTheWindow()
     QCOMPARE(closer.seen[0].className, QStringLiteral("quillmere::TAbout_Frm"));
     QCOMPARE(closer.seen[0].title, QStringLiteral("О программе"));
     QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TProperties_frm"));
-    QVERIFY(s.window.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size() <= 2);
+    QVERIFY(s.window.findChildren<TAbout_Frm*>().isEmpty()); // freed once closed
 }
 
-void Frm_PropertiesTest::ExitClosesWithoutAQuestion()
+void Frm_PropertiesTest::ExitAsksAboutUnsavedEdits()
 {
+    QTemporaryDir temp;
+    const QString book = temp.filePath(QStringLiteral("book.xlsx"));
+    WriteFile(book, "not read by a save");
+    const QString project = QDir::toNativeSeparators(temp.filePath(QStringLiteral("p.ini")));
     ModalCloser closer;
     Shown s;
-    s.Trigger("MItem_FileNewPrg");
-    s.Memo("E_FirstRow")->setPlainText(QStringLiteral("9"));
-    s.Trigger("MItem_FileExit");
+    s.Trigger("MItem_FileExit"); // no project: nothing to ask
     QVERIFY(!s.window.isVisible());
     QVERIFY(closer.seen.empty());
+
+    s.window.show();
+    s.Trigger("MItem_FileNewPrg");
+    s.Trigger("MItem_FileExit"); // nothing edited
+    QVERIFY(!s.window.isVisible());
+    QVERIFY(closer.seen.empty());
+
+    s.window.show();
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_ExcellFileName")->setPlainText(book);
+    closer.buttons = { QStringLiteral("Отмена") };
+    s.Trigger("MItem_FileExit");
+    QVERIFY(s.window.isVisible());
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(
+        closer.seen[0].text, QStringLiteral("Сохранить изменения в проекте \"Новый проект\"?"));
+    QStringList buttons = closer.seen[0].buttons;
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({ "Не сохранять", "Отмена", "Сохранить" }));
+
+    // "Открыть проект" and "Создать проект" ask the same; Cancel keeps the edit.
+    s.dialogs.answers = { project };
+    closer.buttons = { QStringLiteral("Отмена"), QStringLiteral("Отмена") };
+    s.Trigger("MItem_FileOpen");
+    s.Trigger("MItem_FileNewPrg");
+    QCOMPARE(closer.seen.size(), std::size_t { 3 });
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), book);
+    QCOMPARE(s.dialogs.seen.size(), std::size_t { 0 });
+
+    // Save asks for a name, writes, and the window closes.
+    closer.buttons = { QStringLiteral("Сохранить") };
+    s.Trigger("MItem_FileExit");
+    QVERIFY(!s.window.isVisible());
+    QVERIFY(QFileInfo::exists(project));
+
+    // Discard closes without writing.
+    s.window.show();
+    s.Memo("E_FirstRow")->setPlainText(QStringLiteral("9"));
+    closer.buttons = { QStringLiteral("Не сохранять") };
+    s.window.close();
+    QVERIFY(!s.window.isVisible());
+    RunParameters saved;
+    QCOMPARE(LoadProjectFile(ToCp1251(project), saved), ErrorCode::Success);
+    QCOMPARE(saved.FirstRow, 2);
+}
+
+void Frm_PropertiesTest::WidthAndPlaceSurviveATabChange()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.window.setGeometry(QRect(QPoint(30, 40), QSize(900, 300)));
+    const QRect before = s.window.frameGeometry();
+    s.ClickTab("TS_CommonParameters");
+    QCOMPARE(s.OuterHeight(), 575);
+    QCOMPARE(s.window.frameGeometry().width(), before.width());
+    QCOMPARE(s.window.frameGeometry().topLeft(), before.topLeft());
+    s.ClickTab("TS_PrjProperties");
+    QCOMPARE(s.OuterHeight(), 160);
+    QCOMPARE(s.window.frameGeometry().width(), before.width());
+
+    // A maximised window stays maximised, at its size.
+    s.window.showMaximized();
+    QTRY_VERIFY(s.window.isMaximized());
+    const QSize maximised = s.window.frameGeometry().size();
+    s.ClickTab("TS_CommonParameters");
+    s.Trigger("MItem_ViewMain"); // would make the window short
+    QVERIFY(s.window.isMaximized());
+    QCOMPARE(s.window.frameGeometry().size(), maximised);
+}
+
+void Frm_PropertiesTest::NumberFieldsTakeDigitsAndShowFive()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.ClickTab("TS_CommonParameters");
+    for (const char* name : { "E_FirstRow", "E_InfCol", "E_InfCells", "E_InfColNumber",
+             "E_NotCuttedRowNum", "E_MinCharInTitle", "E_HeadRowNum", "E_MaxHtmlRow" }) {
+        MemoEdit* field = s.Memo(name);
+        field->clear();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("1a2345"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("12345"));
+        const int digits = field->fontMetrics().horizontalAdvance(QStringLiteral("12345"));
+        QVERIFY2(field->viewport()->width() > digits, name);
+    }
+}
+
+void Frm_PropertiesTest::OneLineFieldsTakeNoLineBreaks()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.ClickTab("TS_CommonParameters");
+    for (const char* name : { "E_TitleContent", "E_ExcellFileName", "E_OutDirName" }) {
+        MemoEdit* field = s.Memo(name);
+        field->setPlainText(QStringLiteral("ab"));
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("c"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("abc"));
+        QCOMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+    // A field of several lines still takes them.
+    MemoEdit* banner = s.Memo("E_HtmlBannerCode");
+    banner->setPlainText(QStringLiteral("a"));
+    banner->moveCursor(QTextCursor::End);
+    QTest::keyClick(banner, Qt::Key_Return);
+    QCOMPARE(banner->toPlainText(), QStringLiteral("a\n"));
+}
+
+void Frm_PropertiesTest::ValidationMessageNamesTheField()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString book = temp.filePath(QStringLiteral("book.xlsx"));
+    WriteFile(book, "not read by a save");
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Memo("E_ExcellFileName")->setPlainText(book);
+    s.Memo("E_InfCol")->clear();
+    s.Trigger("MItem_FileSave");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::FieldsIncomplete)));
+    QCOMPARE(closer.seen[0].informative, QStringLiteral("Поле: № столбца заголовка"));
+}
+
+// At the desktop's font every caption shows whole in one size, and no label wraps.
+void Frm_PropertiesTest::PagesKeepOneFontAndNothingWraps()
+{
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    s.Trigger("MItem_ViewFull");
+    const QFont font = s.window.font();
+    for (const char* page : { "TS_CommonParameters", "TS_HtmlProperties" }) {
+        s.ClickTab(page);
+        QApplication::processEvents();
+        for (QWidget* widget : s.Get(page)->findChildren<QWidget*>()) {
+            QCOMPARE(widget->font().pointSizeF(), font.pointSizeF());
+            if (auto* label = qobject_cast<QLabel*>(widget);
+                label && !label->objectName().endsWith(QStringLiteral("_Caption"))) {
+                QVERIFY2(!label->wordWrap(), qPrintable(label->objectName()));
+                QVERIFY2(label->width()
+                        >= label->fontMetrics().horizontalAdvance(label->text().trimmed()),
+                    qPrintable(label->objectName()));
+            }
+            if (auto* field = qobject_cast<MemoEdit*>(widget); field && field->oneLine())
+                QVERIFY2(field->height() >= field->fontMetrics().height(),
+                    qPrintable(field->objectName()));
+        }
+    }
+    // The number fields' rows end inside the page.
+    QWidget* group = s.Get("GroupBox1");
+    const QWidget* last = s.Get("E_MaxHtmlRow");
+    QVERIFY(last->mapTo(group, QPoint(last->width(), 0)).x() <= group->width());
 }
 
 void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
@@ -585,7 +771,7 @@ void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
     s.Trigger("MItem_FileRunFull");
     QCOMPARE(closer.seen.size(), std::size_t { 1 });
     QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::WorkbookNotFound)));
-    QCOMPARE(closer.seen[0].title, QStringLiteral("Пожайлуста подождите ..."));
+    QCOMPARE(closer.seen[0].title, QStringLiteral("Пожалуйста, подождите ..."));
     QCOMPARE(closer.seen[0].ownerClass, QStringLiteral("quillmere::TWhate_Frm"));
     QCOMPARE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(s.ActivePage(), QStringLiteral("TS_PrjProperties"));

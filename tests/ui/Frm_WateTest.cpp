@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(quillmere::ErrorCode)
 
 namespace {
 
-constexpr auto kTitle = "Пожайлуста подождите ...";
+constexpr auto kTitle = "Пожалуйста, подождите ...";
 
 // Scripted results in place of the main window, counting the calls.
 class FakeSteps final : public ConversionSteps {
@@ -30,6 +30,7 @@ public:
             throw std::runtime_error("validation broke");
         return validation;
     }
+    std::string ValidationMessage(ErrorCode code) override { return ErrorMessageFor(code); }
     ErrorCode RunConversion(std::string& reasonUtf8) override
     {
         ++runs;

@@ -14,6 +14,10 @@ private slots:
     void LimitsTypingAndPasting();
     void LeavesProgramTextWhole();
     void AcceptsLineBreaksAndPlainTextOnly();
+    void OneLineFieldTakesNoLineBreaks();
+    void NumberFieldTakesWholeNumbersOnly_data();
+    void NumberFieldTakesWholeNumbersOnly();
+    void NumberFieldShowsAllItsDigits();
 };
 
 namespace {
@@ -87,11 +91,97 @@ void MemoEditTest::LeavesProgramTextWhole()
 void MemoEditTest::AcceptsLineBreaksAndPlainTextOnly()
 {
     MemoEdit edit;
+    edit.setOneLine(false);
     Type(edit, QStringLiteral("<b>a"));
     QTest::keyClick(&edit, Qt::Key_Return);
     Type(edit, QStringLiteral("b"));
     QCOMPARE(edit.toPlainText(), QStringLiteral("<b>a\nb"));
     QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+void MemoEditTest::OneLineFieldTakesNoLineBreaks()
+{
+    MemoEdit edit;
+    QVERIFY(edit.oneLine());
+    Type(edit, QStringLiteral("<b>a"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_Enter);
+    Type(edit, QStringLiteral("b"));
+    QApplication::clipboard()->setText(QStringLiteral("c\r\nd\n"));
+    edit.paste();
+    QCOMPARE(edit.toPlainText(), QStringLiteral("<b>abcd"));
+    QCOMPARE(edit.lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void MemoEditTest::NumberFieldTakesWholeNumbersOnly_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("digits") << ""
+                            << "12a3"
+                            << ""
+                            << "123";
+    QTest::newRow("a leading minus") << ""
+                                     << "-1-"
+                                     << ""
+                                     << "-1";
+    QTest::newRow("letters pasted") << "1"
+                                    << ""
+                                    << "2x"
+                                    << "1";
+    QTest::newRow("digits pasted") << "1"
+                                   << ""
+                                   << "23"
+                                   << "123";
+    QTest::newRow("blanks") << ""
+                            << " 4 "
+                            << ""
+                            << "4";
+    // What the program puts in is shown as it is.
+    QTest::newRow("loaded hexadecimal") << "$1F"
+                                        << ""
+                                        << ""
+                                        << "$1F";
+}
+
+void MemoEditTest::NumberFieldTakesWholeNumbersOnly()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+
+    MemoEdit edit;
+    edit.setInteger(true);
+    edit.setMaxLength(5);
+    edit.setPlainText(start);
+    edit.moveCursor(QTextCursor::End);
+    Type(edit, typed);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        edit.paste();
+    }
+    QCOMPARE(edit.toPlainText(), expected);
+}
+
+void MemoEditTest::NumberFieldShowsAllItsDigits()
+{
+    QWidget page;
+    auto* edit = new MemoEdit(&page);
+    edit->setInteger(true);
+    edit->setMaxLength(5);
+    edit->setFieldWidth(40); // narrower than five digits in any usual font
+    edit->setPlainText(QStringLiteral("12345"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const int digits = edit->fontMetrics().horizontalAdvance(QStringLiteral("12345"));
+    QVERIFY2(edit->viewport()->width() > digits, qPrintable(QString::number(edit->width())));
+    QCOMPARE(edit->document()->lineCount(), 1);
 }
 
 QTEST_MAIN(MemoEditTest)

@@ -22,6 +22,7 @@ namespace {
 class NoSteps final : public quillmere::ConversionSteps {
 public:
     quillmere::ErrorCode ValidateParameters() override { return quillmere::ErrorCode::Success; }
+    std::string ValidationMessage(quillmere::ErrorCode) override { return {}; }
     quillmere::ErrorCode RunConversion(std::string&) override
     {
         return quillmere::ErrorCode::Success;

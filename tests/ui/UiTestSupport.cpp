@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 
@@ -47,6 +48,9 @@ void ModalCloser::Poll()
         if (box) {
             entry.text = box->text();
             entry.details = box->detailedText();
+            entry.informative = box->informativeText();
+            for (QAbstractButton* button : box->buttons())
+                entry.buttons << button->text();
             entry.icon = box->icon();
         }
         if (QWidget* owner = modal->parentWidget())
@@ -56,6 +60,17 @@ void ModalCloser::Poll()
     if (now - m_since < m_holdMs)
         return;
     m_current = nullptr;
+    if (box && !buttons.empty()) {
+        const QString wanted = buttons.front();
+        buttons.pop_front();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == wanted) {
+                button->click();
+                return;
+            }
+        }
+        qWarning("no button %s in the box", qPrintable(wanted));
+    }
     if (box)
         box->accept();
     else

@@ -37,7 +37,8 @@ public:
 };
 
 // Accepts every modal window that comes up (message boxes, the About window) and keeps what it
-// showed, so that no test waits for a person. `holdMs` keeps each one up that long first.
+// showed, so that no test waits for a person. `holdMs` keeps each one up that long first. A
+// message box is answered with the next of `buttons` (a button's text) while there are any.
 class ModalCloser final : public QObject {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public:
         QString text;
         QString title;
         QString details;
+        QString informative; // the line below the message
+        QStringList buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString ownerClass; // "" for a box without an owner window
     };
@@ -54,6 +57,7 @@ public:
     explicit ModalCloser(int holdMs = 0);
 
     std::vector<Seen> seen;
+    std::deque<QString> buttons;
 
 private:
     void Poll();
