@@ -7,21 +7,9 @@
 #include <string>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/Packages.h"
 #include "fuzz/ReadEverySheet.h"
-#include "fuzz/StoredZip.h"
 #include "workbook/OdsWorkbook.h"
-
-namespace {
-
-std::string Package(const std::string& input)
-{
-    const auto parts = quillmere::fuzz::SplitAtNul(input, 2);
-    return quillmere::fuzz::StoredZip(
-        { { "mimetype", "application/vnd.oasis.opendocument.spreadsheet" },
-            { "content.xml", parts[0] }, { "styles.xml", parts[1] } });
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -29,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
         const bool zip = bytes.compare(0, 2, "PK") == 0;
-        const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(zip ? bytes : Package(bytes)));
+        const auto book
+            = OpenOdsWorkbook(ZipArchive::FromBytes(zip ? bytes : fuzz::OdsPackage(bytes)));
         fuzz::ReadEverySheet(*book, 16384, 4);
     } catch (const WorksheetError&) { }
     return 0;

@@ -84,7 +84,7 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
         throw WorksheetError("тексты листа занимают больше 4 ГиБ");
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(textCp1251.size()) });
-    m_text.append(textCp1251);
+    m_text.Append(textCp1251.data(), textCp1251.size());
     m_finished = false;
 }
 
@@ -94,7 +94,7 @@ SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
         throw WorksheetError("тексты листа занимают больше 4 ГиБ");
     const TextRef text { static_cast<std::uint32_t>(m_text.size()),
         static_cast<std::uint32_t>(textCp1251.size()) };
-    m_text.append(textCp1251);
+    m_text.Append(textCp1251.data(), textCp1251.size());
     return text;
 }
 
@@ -147,7 +147,8 @@ void SheetStore::Finish()
             m_cells[kept++] = m_cells[i];
     }
     m_cells.resize(kept);
-    m_cells.shrink_to_fit();
+    m_cells.ShrinkToFit();
+    m_text.ShrinkToFit();
 
     std::stable_sort(m_rowFonts.begin(), m_rowFonts.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -237,7 +238,7 @@ std::string_view SheetStore::Text(int row, int column) const
     const Cell* cell = Find(row, column);
     if (!cell)
         return {};
-    return std::string_view(m_text).substr(cell->textOffset, cell->textLength);
+    return std::string_view(m_text.data() + cell->textOffset, cell->textLength);
 }
 
 CellFont SheetStore::Font(int row, int column) const

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "workbook/MappedArray.h"
+
 namespace quillmere {
 
 // The font of a cell as a run sees it.
@@ -20,7 +22,8 @@ struct CellFont {
 // One worksheet loaded whole into memory: the stored cells with their text already in
 // Windows-1251, a font per cell, the fonts of rows, columns and the sheet, the column widths and
 // the sheet's edge. A format reader fills it, calls Finish, and from then on it is only read.
-// Rows and columns count from 1. Memory: 16 bytes a stored cell plus the bytes of its text.
+// Rows and columns count from 1. Memory: 16 bytes a stored cell plus the bytes of its text, grown
+// without copies.
 class SheetStore final {
 public:
     using FontId = std::uint16_t;
@@ -78,7 +81,10 @@ public:
     int MaxColumns() const { return m_maxColumns; }
     std::size_t CellCount() const { return m_cells.size(); }
     // The row of the last stored cell, 0 for none. Call after Finish.
-    int LastUsedRow() const { return m_cells.empty() ? 0 : static_cast<int>(m_cells.back().row); }
+    int LastUsedRow() const
+    {
+        return m_cells.empty() ? 0 : static_cast<int>(m_cells[m_cells.size() - 1].row);
+    }
 
 private:
     struct Cell {
@@ -97,8 +103,9 @@ private:
 
     int m_maxRows;
     int m_maxColumns;
-    std::vector<Cell> m_cells;
-    std::string m_text;
+    // In memory of their own: a sheet of millions of cells grows them without copies.
+    MappedArray<Cell> m_cells;
+    MappedArray<char> m_text;
     std::vector<CellFont> m_fonts;
     std::map<std::pair<double, bool>, FontId> m_fontIds;
     FontId m_defaultFont = 0;
