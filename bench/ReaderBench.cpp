@@ -86,6 +86,12 @@ public:
         NoteQuery();
         return text;
     }
+    std::string_view CellTextView(int row, int column, std::string& scratch) override
+    {
+        const std::string_view text = m_inner.CellTextView(row, column, scratch);
+        NoteQuery();
+        return text;
+    }
     double CellColumnWidth(int row, int column) override
     {
         const double width = m_inner.CellColumnWidth(row, column);

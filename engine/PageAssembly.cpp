@@ -51,6 +51,7 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
     }
     line += glue.open;
     bool first = true;
+    std::string scratch;
     if (params.AutoNumHtmlRow) {
         AppendNumber(line, number);
         first = false;
@@ -59,7 +60,7 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
         const std::int64_t column = std::int64_t { params.InfColNumber } + i;
         if (column < 1 || column > std::numeric_limits<int>::max())
             throw WorksheetError("column " + std::to_string(column) + " is outside the sheet");
-        const std::string text = sheet.CellText(row, static_cast<int>(column));
+        const std::string_view text = sheet.CellTextView(row, static_cast<int>(column), scratch);
         if (!first)
             line += glue.between;
         first = false;

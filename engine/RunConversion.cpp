@@ -73,6 +73,10 @@ public:
     {
         return Below(row) ? std::string() : m_sheet.CellText(row, column);
     }
+    std::string_view CellTextView(int row, int column, std::string& scratch) override
+    {
+        return Below(row) ? std::string_view() : m_sheet.CellTextView(row, column, scratch);
+    }
     double CellColumnWidth(int row, int column) override
     {
         return m_sheet.CellColumnWidth(row, column);
@@ -299,9 +303,9 @@ private:
     // The cell in InfCol is read only when the one in InfColNumber is blank.
     bool IsRowEmpty(int row)
     {
-        if (!Trim(m_sheet.CellText(row, m_params.InfColNumber)).empty())
+        if (!Trim(m_sheet.CellTextView(row, m_params.InfColNumber, m_scratch)).empty())
             return false;
-        return Trim(m_sheet.CellText(row, m_params.InfCol)).empty();
+        return Trim(m_sheet.CellTextView(row, m_params.InfCol, m_scratch)).empty();
     }
 
     RunParameters& m_params;
@@ -314,6 +318,7 @@ private:
     PageLineList PageLines;
     std::optional<PageFile> m_pageFile; // removed unfinished if the run fails
     std::unordered_set<std::string> m_pathsWritten;
+    std::string m_scratch; // the text of a cell when the sheet gives no view of it
     std::string m_sectionBase;
     bool m_haveSectionBase = false;
     std::int64_t m_rowsWalked = 0;

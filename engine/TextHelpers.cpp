@@ -59,6 +59,7 @@ void KeyWordList::Clear()
     m_text.clear();
     m_folded.clear();
     m_ends.clear();
+    m_hashes.clear();
     // A giant page must not make every later page pay for clearing its table.
     if (m_slots.size() > kFirstSlots)
         m_slots = std::vector<Slot>(kFirstSlots);
@@ -84,15 +85,11 @@ void KeyWordList::Grow()
 {
     std::vector<Slot> slots(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
     const std::size_t mask = slots.size() - 1;
-    std::string_view folded = m_folded;
-    for (std::size_t i = 0; i < m_ends.size(); ++i) {
-        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
-        const std::size_t hash
-            = std::hash<std::string_view> {}(folded.substr(begin, m_ends[i] - begin));
-        std::size_t at = hash & mask;
+    for (std::size_t i = 0; i < m_hashes.size(); ++i) {
+        std::size_t at = m_hashes[i] & mask;
         while (slots[at].entry != 0)
             at = (at + 1) & mask;
-        slots[at] = Slot { TagOf(hash), static_cast<std::uint32_t>(i + 1) };
+        slots[at] = Slot { TagOf(m_hashes[i]), static_cast<std::uint32_t>(i + 1) };
     }
     m_slots = std::move(slots);
 }
@@ -100,20 +97,25 @@ void KeyWordList::Grow()
 template <bool strip> void KeyWordList::Add(std::string_view entry)
 {
     m_scratchFolded.resize(entry.size());
-    m_scratch.resize(entry.size());
     char* folded = m_scratchFolded.data();
-    char* kept = m_scratch.data();
+    // Only a stripped entry differs from the text given; the rest is taken from there.
+    if (strip)
+        m_scratch.resize(entry.size());
+    char* kept = strip ? m_scratch.data() : nullptr;
     std::size_t length = 0;
     for (const char c : entry) {
         if (strip && IsQuoteOrSlash(c))
             continue;
         folded[length] = kFold(c);
-        kept[length] = c;
+        if (strip)
+            kept[length] = c;
         ++length;
     }
     const std::string_view key(folded, length);
     if ((m_ends.size() + 1) * 2 > m_slots.size())
         Grow();
+    // The one hash of the key: it finds the slot now and places the entry again when the table
+    // grows.
     const std::size_t hash = std::hash<std::string_view> {}(key);
     const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = m_slots.size() - 1;
@@ -128,9 +130,13 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     }
     if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         throw std::length_error("too many keywords on one page");
-    m_text.append(kept, length);
+    if (strip)
+        m_text.append(kept, length);
+    else
+        m_text.append(entry);
     m_folded += key;
     m_ends.push_back(m_text.size());
+    m_hashes.push_back(hash);
     m_slots[at] = Slot { tag, static_cast<std::uint32_t>(m_ends.size()) };
 }
 

@@ -42,10 +42,11 @@ private:
     template <bool strip> void Add(std::string_view entry);
     void Grow();
 
-    std::string m_text;              // the entries as found, end to end
-    std::string m_folded;            // the same, case-folded: folding keeps every length
-    std::vector<std::size_t> m_ends; // where each entry ends in both
-    std::vector<Slot> m_slots;       // a power of two in size, at most half full
+    std::string m_text;                // the entries as found, end to end
+    std::string m_folded;              // the same, case-folded: folding keeps every length
+    std::vector<std::size_t> m_ends;   // where each entry ends in both
+    std::vector<std::size_t> m_hashes; // of each entry's folded key
+    std::vector<Slot> m_slots;         // a power of two in size, at most half full
     std::string m_scratch;
     std::string m_scratchFolded;
 };

@@ -28,6 +28,13 @@ public:
     virtual void SelectWorksheet(std::string_view sheetName) = 0;
     // The stored value as text, not the displayed one; "" for an empty cell.
     virtual std::string CellText(int row, int column) = 0;
+    // CellText without a copy where the sheet holds the text itself. The view stays valid until
+    // the next call on the sheet or on `scratch`, which holds the text of a sheet that gives none.
+    virtual std::string_view CellTextView(int row, int column, std::string& scratch)
+    {
+        scratch = CellText(row, column);
+        return scratch;
+    }
     // The column's width in characters, as the spreadsheet's ColumnWidth gives it.
     virtual double CellColumnWidth(int row, int column) = 0;
     // In points.

@@ -105,6 +105,11 @@ std::string WorkbookFile::CellText(int row, int column)
     return std::string(Sheet().Text(row, column));
 }
 
+std::string_view WorkbookFile::CellTextView(int row, int column, std::string&)
+{
+    return Sheet().Text(row, column);
+}
+
 double WorkbookFile::CellColumnWidth(int row, int column)
 {
     const SheetStore& sheet = Sheet();

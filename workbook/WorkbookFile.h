@@ -24,6 +24,7 @@ public:
     // Sheet names match without regard to letter case.
     void SelectWorksheet(std::string_view sheetName) override;
     std::string CellText(int row, int column) override;
+    std::string_view CellTextView(int row, int column, std::string& scratch) override;
     double CellColumnWidth(int row, int column) override;
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;
