@@ -94,18 +94,32 @@ void RecordData::Skip(std::size_t count)
 
 void RecordData::Chars(std::size_t count, bool wide, std::string& out)
 {
+    switch (ReadChars(count, wide, out)) {
+    case CharsEnd::Complete:
+        return;
+    case CharsEnd::RecordEnded:
+        ThrowDamagedBiff(Name() + " обрывается посреди строки");
+    case CharsEnd::MidCharacter:
+        ThrowDamagedBiff(Name() + " обрывается посреди символа");
+    }
+}
+
+RecordData::CharsEnd RecordData::ReadChars(std::size_t count, bool wide, std::string& out)
+{
     Cp1251Sink sink(out);
     while (count > 0) {
         if (m_pos == m_end) {
             if (!NextPart())
-                ThrowDamagedBiff(Name() + " обрывается посреди строки");
+                return CharsEnd::RecordEnded;
             wide = (U8() & 1) != 0;
             continue;
         }
         const std::size_t width = wide ? 2 : 1;
         const std::size_t available = (m_end - m_pos) / width;
-        if (available == 0)
-            ThrowDamagedBiff(Name() + " обрывается посреди символа");
+        if (available == 0) {
+            m_pos = m_end;
+            return CharsEnd::MidCharacter;
+        }
         const std::size_t take = std::min(count, available);
         const char* p = m_stream.data() + m_pos;
         for (std::size_t i = 0; i < take; ++i, p += width)
@@ -113,6 +127,7 @@ void RecordData::Chars(std::size_t count, bool wide, std::string& out)
         m_pos += take * width;
         count -= take;
     }
+    return CharsEnd::Complete;
 }
 
 std::string RecordData::Bytes(std::size_t count)

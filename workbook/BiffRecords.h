@@ -120,6 +120,10 @@ public:
     // (character references for what it lacks); a continuation that starts inside the
     // characters starts with a fresh flags byte.
     void Chars(std::size_t count, bool wide, std::string& out);
+    // The same without throwing: where the characters end when the record breaks off first,
+    // after those read (a half character dropped).
+    enum class CharsEnd { Complete, RecordEnded, MidCharacter };
+    CharsEnd ReadChars(std::size_t count, bool wide, std::string& out);
     // Raw bytes, for the 8-bit strings of BIFF5.
     std::string Bytes(std::size_t count);
 

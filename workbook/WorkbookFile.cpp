@@ -55,9 +55,11 @@ std::string Quoted(std::string_view cp1251) { return "«" + Cp1251ToUtf8(cp1251)
 void WorkbookFile::OpenWorkbookCopy(std::string_view fileName)
 {
     ReleaseApplication();
+    m_repairs = {};
     const std::filesystem::path file(Cp1251ToUtf8(fileName));
     try {
         m_source = OpenByContent(file);
+        m_repairs = m_source->Repairs();
     } catch (const std::exception& e) {
         throw WorksheetError("книга " + Quoted(fileName) + ": " + e.what());
     }
@@ -94,7 +96,9 @@ const SheetStore& WorkbookFile::Sheet()
         throw WorksheetError("лист не выбран");
     try {
         m_sheet = m_source->LoadSheet(*m_sheetIndex);
+        m_repairs = m_source->Repairs();
     } catch (const std::exception& e) {
+        m_repairs = m_source->Repairs();
         throw WorksheetError("лист " + Quoted(m_sheetName) + ": " + e.what());
     }
     return *m_sheet;

@@ -33,6 +33,11 @@ public:
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 
+    // What the reader mended in the workbook last opened, for the caller to tell once after the
+    // run; empty when nothing was. UTF-8, "книга прочитана с исправлениями: ...". It outlives
+    // the release, until the next opening.
+    std::string RepairsSummary() const { return m_repairs.Summary(); }
+
 private:
     const SheetStore& Sheet();
 
@@ -40,6 +45,7 @@ private:
     std::optional<std::size_t> m_sheetIndex;
     std::string m_sheetName; // Windows-1251, as the workbook spells it
     std::optional<SheetStore> m_sheet;
+    ReadRepairs m_repairs;
 };
 
 } // namespace quillmere

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/ReadRepairs.h"
 #include "workbook/SheetStore.h"
 
 namespace quillmere {
@@ -30,6 +31,11 @@ public:
     virtual const std::vector<SheetEntry>& Sheets() const = 0;
     // `index` into Sheets(); the entry is a worksheet. The store comes back finished.
     virtual SheetStore LoadSheet(std::size_t index) = 0;
+    // The damage mended in opening and in every LoadSheet so far.
+    const ReadRepairs& Repairs() const { return m_repairs; }
+
+protected:
+    ReadRepairs m_repairs;
 };
 
 // The format readers. Each throws WorksheetError when the file is not of its format or is broken.

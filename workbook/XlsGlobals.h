@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "workbook/BiffText.h"
+#include "workbook/ReadRepairs.h"
 #include "workbook/WorkbookSource.h"
 #include "workbook/XlsFonts.h"
 #include "workbook/XlsSharedStrings.h"
@@ -28,6 +29,7 @@ struct XlsGlobals {
     XlsSharedStrings sharedStrings;
     std::vector<SheetEntry> sheets;
     std::vector<std::uint32_t> sheetOffsets; // of each sheet's BOF in the stream, as sheets
+    ReadRepairs repairs;                     // the damage mended in the globals
 
     // Throws WorksheetError naming the index when the book has no such cell format.
     const XlsCellFormat& CellFormatAt(std::uint32_t index) const;

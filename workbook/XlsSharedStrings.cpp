@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
 } // namespace
 
-void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes)
+void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes, ReadRepairs& repairs)
 {
     record.U32(); // the count of uses
     const std::uint32_t unique = record.U32();
@@ -23,10 +23,16 @@ void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes)
         const StringFlags flags = ReadStringFlags(record);
         Entry entry;
         entry.offset = static_cast<std::uint32_t>(m_text.size());
-        record.Chars(count, flags.wide, m_text);
+        const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, m_text);
         if (m_text.size() > kMaxSharedText)
             ThrowDamagedBiff("таблица строк больше 1 ГиБ");
         entry.length = static_cast<std::uint32_t>(m_text.size() - entry.offset);
+        if (end != RecordData::CharsEnd::Complete) {
+            // The table breaks off inside this string: it ends there, and so does the table.
+            m_entries.push_back(entry);
+            repairs.Note(Repair::BrokenSharedString);
+            return;
+        }
         if (flags.runCount > 0)
             ReadRuns(record, flags.runCount, count, entry);
         record.Skip(flags.extension);
@@ -51,9 +57,10 @@ void XlsSharedStrings::ReadRuns(
 }
 
 CellFont XlsSharedStrings::RichFont(
-    std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts)
+    std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs)
 {
-    const RichSummary& summary = Summary(static_cast<std::size_t>(m_entries[index].rich), fonts);
+    const RichSummary& summary
+        = Summary(static_cast<std::size_t>(m_entries[index].rich), fonts, repairs);
     const CellFont& plain = fonts.At(cellFont);
     const CellFont& first
         = summary.firstFont < 0 ? plain : fonts.At(static_cast<std::uint32_t>(summary.firstFont));
@@ -61,7 +68,7 @@ CellFont XlsSharedStrings::RichFont(
 }
 
 const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
-    std::size_t richIndex, const XlsFonts& fonts)
+    std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs)
 {
     if (m_summaries.size() != m_rich.size())
         m_summaries.assign(m_rich.size(), {});
@@ -79,6 +86,12 @@ const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
             = r + 1 < rich.runCount ? m_runs[rich.firstRun + r + 1].firstChar : rich.charCount;
         if (std::min(next, rich.charCount) <= run.firstChar)
             continue; // a run of no characters shows nothing
+        if (!fonts.Has(run.font)) {
+            // A font the book lacks: the run shows in the cell's font.
+            repairs.Note(Repair::UnknownRunFont);
+            summary.cellFontText = true;
+            continue;
+        }
         const CellFont& runFont = fonts.At(run.font);
         if (run.firstChar == 0)
             summary.firstFont = run.font;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/BiffRecords.h"
+#include "workbook/ReadRepairs.h"
 #include "workbook/XlsFonts.h"
 
 namespace quillmere {
@@ -15,9 +16,10 @@ namespace quillmere {
 class XlsSharedStrings final {
 public:
     // The strings of an SST record and its continuations, appended. `streamBytes`, the size of
-    // the stream, bounds what the count the record claims may reserve. Throws WorksheetError
-    // for a record cut inside a string or text past 1 GiB.
-    void Read(RecordData& record, std::size_t streamBytes);
+    // the stream, bounds what the count the record claims may reserve. A record cut inside a
+    // string ends that string and the table there, as a repair. Throws WorksheetError for text
+    // past 1 GiB.
+    void Read(RecordData& record, std::size_t streamBytes, ReadRepairs& repairs);
 
     std::size_t Size() const { return m_entries.size(); }
     // `index` < Size(); Windows-1251 with character references.
@@ -28,9 +30,11 @@ public:
     }
     bool IsRich(std::size_t index) const { return m_entries[index].rich >= 0; }
     // The font of a cell that shows rich string `index` (IsRich) in the book's font `cellFont`:
-    // bold when all of the text is bold, the size of its first character. Throws WorksheetError
-    // when a run that covers characters, or the cell, names a font the book lacks.
-    CellFont RichFont(std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts);
+    // bold when all of the text is bold, the size of its first character. A run that names a
+    // font the book lacks shows in the cell's font, as a repair; throws WorksheetError when the
+    // cell's own font is missing.
+    CellFont RichFont(
+        std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs);
 
 private:
     struct Entry {
@@ -59,7 +63,7 @@ private:
 
     void ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount, Entry& entry);
     // Worked out once per rich string and kept.
-    const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts);
+    const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
 
     std::string m_text;
     std::vector<Entry> m_entries;

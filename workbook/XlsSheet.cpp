@@ -25,7 +25,7 @@ struct MergedArea {
 
 class XlsSheetReader {
 public:
-    XlsSheetReader(std::string_view stream, XlsGlobals& globals);
+    XlsSheetReader(std::string_view stream, XlsGlobals& globals, ReadRepairs& repairs);
 
     SheetStore Read(std::size_t sheet);
 
@@ -54,6 +54,7 @@ private:
 
     std::string_view m_stream;
     XlsGlobals& m_globals;
+    ReadRepairs& m_repairs;
     SheetStore m_store;
     XlsSheetFormats m_formats;
     // By shared string: its text once copied into the store.
@@ -64,11 +65,12 @@ private:
     std::optional<CellHeader> m_pendingString;
 };
 
-XlsSheetReader::XlsSheetReader(std::string_view stream, XlsGlobals& globals)
+XlsSheetReader::XlsSheetReader(std::string_view stream, XlsGlobals& globals, ReadRepairs& repairs)
     : m_stream(stream)
     , m_globals(globals)
+    , m_repairs(repairs)
     , m_store(kMaxRows, kMaxColumns)
-    , m_formats(globals, m_store)
+    , m_formats(globals, m_store, repairs)
     , m_storedShared(globals.sharedStrings.Size())
 { }
 
@@ -204,7 +206,7 @@ void XlsSheetReader::OnLabelSst(RecordData& record)
     SheetStore::FontId font = m_formats.FontOf(cell.xf);
     if (strings.IsRich(index))
         font = m_store.AddFont(
-            strings.RichFont(index, m_globals.cellFormats[cell.xf].font, m_globals.fonts));
+            strings.RichFont(index, m_formats.BookFontOf(cell.xf), m_globals.fonts, m_repairs));
     m_store.AddCell(cell.row + 1, cell.column + 1, *text, font);
 }
 
@@ -349,9 +351,10 @@ void XlsSheetReader::AddText(const CellHeader& cell, std::string_view text)
 }
 } // namespace
 
-SheetStore ReadXlsSheet(std::string_view stream, XlsGlobals& globals, std::size_t sheet)
+SheetStore ReadXlsSheet(
+    std::string_view stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs)
 {
-    return XlsSheetReader(stream, globals).Read(sheet);
+    return XlsSheetReader(stream, globals, repairs).Read(sheet);
 }
 
 } // namespace quillmere

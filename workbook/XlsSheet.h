@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "workbook/ReadRepairs.h"
 #include "workbook/SheetStore.h"
 #include "workbook/XlsGlobals.h"
 
@@ -11,7 +12,9 @@ namespace quillmere {
 
 // Reads sheet `sheet` (an index into globals.sheets) of `stream` into a finished store, 65,536
 // rows by 256 columns. The shared strings in `globals` keep what they learn of their fonts for
-// the next sheet. Throws WorksheetError for damage.
-SheetStore ReadXlsSheet(std::string_view stream, XlsGlobals& globals, std::size_t sheet);
+// the next sheet. Small damage is mended and counted in `repairs`; other damage throws
+// WorksheetError.
+SheetStore ReadXlsSheet(
+    std::string_view stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs);
 
 } // namespace quillmere

@@ -10,8 +10,10 @@ namespace {
 constexpr std::size_t kDefaultCellFormat = 15;
 } // namespace
 
-XlsSheetFormats::XlsSheetFormats(const XlsGlobals& globals, SheetStore& store)
+XlsSheetFormats::XlsSheetFormats(const XlsGlobals& globals, SheetStore& store, ReadRepairs& repairs)
     : m_globals(globals)
+    , m_repairs(repairs)
+    , m_default(globals.cellFormats.size() > kDefaultCellFormat ? kDefaultCellFormat : 0)
     , m_fonts(globals.cellFormats.size(), -1)
     , m_dates(globals.cellFormats.size(), false)
 {
@@ -29,6 +31,15 @@ XlsSheetFormats::XlsSheetFormats(const XlsGlobals& globals, SheetStore& store)
         store.SetDefaultFont(static_cast<SheetStore::FontId>(m_fonts[0]));
     else if (globals.fonts.Size() > 0)
         store.SetDefaultFont(store.AddFont(globals.fonts.At(0)));
+}
+
+std::uint16_t XlsSheetFormats::Known(std::uint16_t xf) const
+{
+    if (xf < m_fonts.size())
+        return xf;
+    m_globals.CellFormatAt(m_default); // throws when there are none
+    m_repairs.Note(Repair::UnknownCellFormat);
+    return m_default;
 }
 
 } // namespace quillmere

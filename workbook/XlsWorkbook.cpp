@@ -17,12 +17,14 @@ public:
     explicit XlsWorkbook(std::string stream)
         : m_stream(Decrypted(std::move(stream)))
         , m_globals(ReadXlsGlobals(m_stream))
-    { }
+    {
+        m_repairs.Add(m_globals.repairs);
+    }
 
     const std::vector<SheetEntry>& Sheets() const override { return m_globals.sheets; }
     SheetStore LoadSheet(std::size_t index) override
     {
-        return ReadXlsSheet(m_stream, m_globals, index);
+        return ReadXlsSheet(m_stream, m_globals, index, m_repairs);
     }
 
 private:

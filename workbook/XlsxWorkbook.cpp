@@ -544,8 +544,10 @@ ValueType ValueTypeOf(const char* type)
 
 class SheetHandler final : public XmlHandler {
 public:
-    SheetHandler(SheetStore& store, const std::vector<CellFormat>& formats, bool date1904)
+    SheetHandler(SheetStore& store, const std::vector<CellFormat>& formats, bool date1904,
+        ReadRepairs& repairs)
         : m_store(store)
+        , m_repairs(repairs)
         , m_formats(formats)
         , m_date1904(date1904)
         , m_formatFonts(formats.size(), -1)
@@ -632,15 +634,18 @@ private:
         return static_cast<SheetStore::FontId>(m_formatFonts[format]);
     }
 
-    // The format of an `s` attribute; a cell without one has the default format.
-    std::size_t FormatIndex(const char* style) const
+    // The format of an `s` attribute; a cell without one has the default format, and so has one
+    // that names a format the book lacks (s="" among them), as a repair.
+    std::size_t FormatIndex(const char* style)
     {
         if (!style)
             return 0;
         const auto index = ParseXmlInteger(style);
         if (!index || *index < 0
-            || (static_cast<std::size_t>(*index) >= m_formats.size() && *index != 0))
-            Corrupt("лист ссылается на формат ячейки " + std::string(style) + ", которого нет");
+            || (static_cast<std::size_t>(*index) >= m_formats.size() && *index != 0)) {
+            m_repairs.Note(Repair::UnknownCellFormat);
+            return 0;
+        }
         return static_cast<std::size_t>(*index);
     }
 
@@ -820,6 +825,7 @@ private:
     }
 
     SheetStore& m_store;
+    ReadRepairs& m_repairs;
     const std::vector<CellFormat>& m_formats;
     bool m_date1904;
     std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
@@ -917,7 +923,7 @@ public:
 
         SheetStore store(kMaxRows, kMaxColumns);
         SharedStrings strings;
-        SheetHandler sheet(store, *m_formats, m_date1904);
+        SheetHandler sheet(store, *m_formats, m_date1904, m_repairs);
         {
             // The shared strings are parsed on a second thread while this one parses the sheet:
             // the two parts take about as long as each other to inflate and parse.

@@ -366,6 +366,57 @@ def make_biff5():
                 ["Łódź".encode("mac_latin2"), 12.5], [0], code_page=10029)
 
 
+# ---------------------------------------------------------------- small damage
+
+def replace_body(stream, pos, body):
+    """The stream with the record at `pos` given a new body, sheet offsets after it moved."""
+    old = struct.unpack_from("<H", stream, pos + 2)[0]
+    out = bytearray(stream[:pos] + struct.pack("<HH", struct.unpack_from("<H", stream, pos)[0], len(body))
+                    + body + stream[pos + 4 + old:])
+    for at, rid, _ in list(records(bytes(out))):
+        if rid == 0x0085:
+            offset = struct.unpack_from("<I", out, at + 4)[0]
+            if offset > pos:
+                struct.pack_into("<I", out, at + 4, offset + len(body) - old)
+    return bytes(out)
+
+
+def make_damaged_xls():
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Лист1")
+    bold = xlwt.Font()
+    bold.bold = True
+    sheet.write_rich_text(0, 0, [("Стол ", bold), "письменный"])
+    sheet.write(1, 0, "Стул")
+    sheet.write(2, 0, 12.5)
+    sheet.write(3, 0, "Диван угловой")  # the last shared string: cut inside a character below
+    stream = book.get_biff_data()
+    sst = next(pos for pos, rid, _ in records(stream) if rid == 0x00FC)
+    size = struct.unpack_from("<H", stream, sst + 2)[0]
+    body = bytearray(stream[sst + 4:sst + 4 + size])
+    # The first string is the rich one: its runs follow its characters. Its first run names a
+    # font the book lacks.
+    count, flags, runs = struct.unpack_from("<HBH", body, 8)
+    assert flags & 0x08 and runs >= 1
+    width = 2 if flags & 1 else 1
+    run_at = 8 + 5 + count * width
+    struct.pack_into("<H", body, run_at + 2, 99)
+    stream = replace_body(stream, sst, bytes(body[:-3]))
+    # The number cell names a cell format past the table.
+    number = next(pos for pos, rid, _ in records(stream) if rid == 0x027E)
+    data = bytearray(stream)
+    struct.pack_into("<H", data, number + 8, 500)
+    write_ole(os.path.join(OUT, "damage.xls"), [("Workbook", bytes(data).ljust(4096, b"\x00"))])
+
+
+def make_damaged_xlsx():
+    rows = ('<row r="1"><c r="A1" s="" t="inlineStr"><is><t>пусто</t></is></c></row>'
+            '<row r="2" s="42" customFormat="1"><c r="A2" s="1" t="inlineStr"><is><t>жирный</t></is></c></row>'
+            '<row r="3"><c r="A3" s="99"><v>12.5</v></c></row>')
+    zf.make_xlsx(os.path.join(OUT, "damage.xlsx"), [("Лист1", "worksheet", zf.worksheet(rows))],
+                 styles=zf.STYLES)
+
+
 # ---------------------------------------------------------------- escapes and strict times
 
 def strict(path):
@@ -419,6 +470,8 @@ def main():
     make_escapes()
     make_strict_times()
     make_biff5()
+    make_damaged_xls()
+    make_damaged_xlsx()
 
 
 if __name__ == "__main__":

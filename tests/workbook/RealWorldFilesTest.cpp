@@ -124,6 +124,37 @@ TEST(RealWorldFiles, IsoTimesAndDurationsReadAsDateSerials)
     }
 }
 
+TEST(RealWorldFiles, SmallDamageMendedAndToldOnce)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> texts;
+        bool firstBold;
+        const char* summary;
+    };
+    const Case cases[] = {
+        { "damage.xls", { W("Стол письменный"), W("Стул"), "12,5", W("Диван углов") }, false,
+            "книга прочитана с исправлениями: несуществующий формат ячейки заменён обычным (1); "
+            "несуществующий шрифт фрагмента текста заменён шрифтом ячейки (1); оборванная строка "
+            "таблицы строк прочитана до места обрыва (1)" },
+        // s="", a row format and a cell format past the table.
+        { "damage.xlsx", { W("пусто"), W("жирный"), "12,5" }, false,
+            "книга прочитана с исправлениями: несуществующий формат ячейки заменён обычным (3)" },
+        { "strict-times.xlsx", { "11:00:00" }, false, "" }, // an undamaged book says nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WorkbookFile book;
+        book.OpenWorkbookCopy(RealWorldFile(c.file));
+        book.SelectWorksheet(W("Лист1"));
+        for (std::size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(book.CellText(static_cast<int>(i) + 1, 1), c.texts[i]) << "row " << i + 1;
+        EXPECT_EQ(book.CellBold(1, 1), c.firstBold);
+        book.ReleaseApplication();
+        EXPECT_EQ(book.RepairsSummary(), c.summary); // still there for the caller after the run
+    }
+}
+
 TEST(RealWorldFiles, Biff5TextInTheCodePageOfItsFonts)
 {
     struct Case {

@@ -37,7 +37,8 @@ XlsSharedStrings RichTable(const Runs& runs)
     RecordData record;
     walker.Next(record);
     XlsSharedStrings strings;
-    strings.Read(record, stream.size());
+    ReadRepairs repairs;
+    strings.Read(record, stream.size(), repairs);
     return strings;
 }
 
@@ -65,18 +66,55 @@ TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
         ASSERT_EQ(strings.Size(), 1u);
         EXPECT_EQ(strings.Text(0), "abcd");
         ASSERT_TRUE(strings.IsRich(0));
-        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts), c.font);
-        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts), c.font); // the kept summary agrees
+        ReadRepairs repairs;
+        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font);
+        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font); // the kept summary
+        EXPECT_FALSE(repairs.Any());
     }
 }
 
-TEST(XlsSharedStrings, FailsOnFontsTheBookLacks)
+TEST(XlsSharedStrings, RunFontsTheBookLacksShowInTheCellsFont)
 {
     const XlsFonts fonts = ThreeFonts();
-    XlsSharedStrings runFont = RichTable({ { 0, 7 } });
-    EXPECT_THROW(runFont.RichFont(0, 0, fonts), WorksheetError);
+    ReadRepairs repairs;
+    // A missing font for the first two characters, a bold one for the rest: the cell's plain
+    // font shows at the start, so the text is not all bold.
+    XlsSharedStrings runFont = RichTable({ { 0, 7 }, { 2, 1 } });
+    EXPECT_EQ(runFont.RichFont(0, 0, fonts, repairs), (CellFont { 10, false }));
+    EXPECT_EQ(runFont.RichFont(0, 2, fonts, repairs), (CellFont { 12, true }));
+    EXPECT_EQ(repairs.Count(Repair::UnknownRunFont), 1u); // counted once per string
+    // The cell's own font has no stand-in.
     XlsSharedStrings cellFont = RichTable({ { 0, 1 } });
-    EXPECT_THROW(cellFont.RichFont(0, 9, fonts), WorksheetError);
+    EXPECT_THROW(cellFont.RichFont(0, 9, fonts, repairs), WorksheetError);
+}
+
+TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
+{
+    struct Case {
+        const char* what;
+        std::string strings; // after the counts
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        // "ab" whole, then four UTF-16 characters of which one and a half are there.
+        { "mid-character", U16(2) + '\0' + "ab" + U16(4) + '\x01' + std::string("c\0d", 3),
+            { "ab", "c" } },
+        { "mid-string", U16(2) + '\0' + "ab" + U16(5) + '\0' + "xyz", { "ab", "xyz" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stream = Record(0x00FC, U32(3) + U32(3) + c.strings);
+        RecordWalker walker(stream, 0);
+        RecordData record;
+        walker.Next(record);
+        XlsSharedStrings strings;
+        ReadRepairs repairs;
+        strings.Read(record, stream.size(), repairs);
+        ASSERT_EQ(strings.Size(), c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(strings.Text(i), c.texts[i]);
+        EXPECT_EQ(repairs.Count(Repair::BrokenSharedString), 1u);
+    }
 }
 
 TEST(XlsFonts, CopiesTheFontAfterTheSkippedIndexFour)

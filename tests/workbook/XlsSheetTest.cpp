@@ -30,19 +30,20 @@ XlsGlobals Globals()
     RecordWalker walker(kSst, 0);
     RecordData record;
     walker.Next(record);
-    globals.sharedStrings.Read(record, kSst.size());
+    globals.sharedStrings.Read(record, kSst.size(), globals.repairs);
     globals.sheets.push_back({ "S" });
     globals.sheetOffsets.push_back(0);
     return globals;
 }
 
-// A worksheet of the given records between its BOF and EOF.
-SheetStore Sheet(const std::string& records)
+// A worksheet of the given records between its BOF and EOF; what was mended goes to `repairs`.
+SheetStore Sheet(const std::string& records, ReadRepairs* repairs = nullptr)
 {
     const std::string stream = Record(0x0809, U16(0x0600) + U16(0x0010) + U32(0) + U32(0)) + records
         + Record(0x000A, "");
     XlsGlobals globals = Globals();
-    return ReadXlsSheet(stream, globals, 0);
+    ReadRepairs ignored;
+    return ReadXlsSheet(stream, globals, 0, repairs ? *repairs : ignored);
 }
 
 std::string Rk(unsigned integer) { return U32(integer << 2 | 2); }
@@ -137,8 +138,6 @@ TEST(XlsSheet, FailsOnDamagedCellRecordsWithReason)
     const Case cases[] = {
         { "a shared string past the table", Record(0x00FD, Cell(0, 0, 15) + U32(2)),
             "строку 2 таблицы строк, а в ней 2" },
-        { "a cell format past the formats", Record(0x0201, Cell(0, 0, 99)),
-            "формат ячейки (XF) 99, а их 19" },
         { "a font the book lacks", Record(0x0201, Cell(0, 0, 18)), "несуществующий шрифт 9" },
         { "a column past the edge", Record(0x0201, Cell(0, 256, 15)), "столбец 257" },
         { "MULRK without its last column", Record(0x00BD, U16(0) + U16(0)), "короче, чем нужно" },
@@ -153,6 +152,19 @@ TEST(XlsSheet, FailsOnDamagedCellRecordsWithReason)
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(XlsSheet, CellFormatPastTheFormatsReadsAsTheDefault)
+{
+    ReadRepairs repairs;
+    // Format 16 shows dates and format 17 is bold: the stand-in for 99 is the plain format 15.
+    const SheetStore sheet = Sheet(Record(0x027E, Cell(0, 0, 99) + Rk(45000))
+            + Record(0x0201, Cell(1, 0, 99)) + Record(0x0201, Cell(2, 0, 17)),
+        &repairs);
+    EXPECT_EQ(sheet.Text(1, 1), "45000");
+    EXPECT_EQ(sheet.Font(2, 1), (CellFont { 10, false }));
+    EXPECT_EQ(sheet.Font(3, 1), (CellFont { 14, true }));
+    EXPECT_EQ(repairs.Count(Repair::UnknownCellFormat), 2u);
 }
 
 } // namespace

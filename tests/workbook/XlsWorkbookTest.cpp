@@ -301,7 +301,6 @@ TEST(XlsWorkbook, FailsOnBrokenFilesWithReason)
         { "encrypted.xls", true, "книга зашифрована" },
         { "corrupt-record-length.xls", false, "выходит за конец потока" },
         { "corrupt-sst-index.xls", false, "таблицы строк" },
-        { "corrupt-xf-index.xls", false, "формат ячейки (XF) 32767" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -314,6 +313,21 @@ TEST(XlsWorkbook, FailsOnBrokenFilesWithReason)
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
+}
+
+// Damage the desktop suites read past: mended as they mend it and counted.
+TEST(XlsWorkbook, MendsSmallDamageAndCountsIt)
+{
+    auto book = OpenXlsWorkbook(XlsFile("corrupt-xf-index.xls"));
+    EXPECT_EQ(book->LoadSheet(0).Text(1, 1), W("Стол письменный")); // XF 32767 read as XF 15
+    EXPECT_EQ(book->Repairs().Count(Repair::UnknownCellFormat), 1u);
+
+    const std::string cut
+        = Stream({ .globals = Record(0x00FC, U32(1) + U32(1) + U16(9) + '\0' + "abc"),
+            .cells = Record(0x00FD, Cell(0, 0, 15) + U32(0)) });
+    auto cutBook = OpenBiffWorkbookStream(cut);
+    EXPECT_EQ(cutBook->LoadSheet(0).Text(1, 1), "abc");
+    EXPECT_EQ(cutBook->Repairs().Count(Repair::BrokenSharedString), 1u);
 }
 
 TEST(XlsWorkbook, RejectsDamagedStreams)
@@ -334,8 +348,6 @@ TEST(XlsWorkbook, RejectsDamagedStreams)
         { "font past the fonts",
             Stream({ .globals = Record(0x00E0, U16(9) + U16(0) + std::string(16, '\0')),
                 .cells = Record(0x0203, Cell(0, 0, 16) + F64(1)) }) },
-        { "SST cut in a string",
-            Stream({ .globals = Record(0x00FC, U32(1) + U32(1) + U16(9) + '\0' + "abc") }) },
         { "sheet offset past the end",
             [] {
                 std::string s = Stream({});

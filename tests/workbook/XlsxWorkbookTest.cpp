@@ -216,7 +216,6 @@ TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
         { "badxml.xlsx", false, "файл повреждён: xl/worksheets/sheet1.xml" },
         { "doctype.xlsx", false, "объявление типа документа" },
         { "badstring.xlsx", false, "строку 5" },
-        { "badstyle.xlsx", false, "формат ячейки 99" },
         { "badaddress.xlsx", false, "XFE1" },
         { "badzipdata.xlsx", false, "xl/sharedStrings.xml не читается" },
         { "nosheetpart.xlsx", false, "нет данных листа" },
@@ -232,6 +231,15 @@ TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(XlsxWorkbook, ReadsACellFormatTheBookLacksAsTheDefault)
+{
+    const auto book = OpenXlsxWorkbook(XlsxFile("badstyle.xlsx"));
+    const SheetStore sheet = book->LoadSheet(0);
+    EXPECT_EQ(sheet.Text(1, 1), "5");
+    EXPECT_EQ(sheet.Font(1, 1), (CellFont { 10, false })); // the font of format 0
+    EXPECT_EQ(book->Repairs().Count(Repair::UnknownCellFormat), 1u);
 }
 
 TEST(XlsxWorkbook, RefusesToLoadChartSheet)
