@@ -1,8 +1,8 @@
 # The two programs sit on top of the layers. Each is added once the layers it needs exist.
 if(TARGET project AND TARGET workbook AND EXISTS ${PROJECT_SOURCE_DIR}/QuillmereCli.cpp)
+    add_subdirectory(cli)
     add_executable(quillmere-cli QuillmereCli.cpp)
-    target_link_libraries(quillmere-cli PRIVATE project workbook engine)
-    target_compile_definitions(quillmere-cli PRIVATE QUILLMERE_VERSION="${PROJECT_VERSION}")
+    target_link_libraries(quillmere-cli PRIVATE cli)
     install(TARGETS quillmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES doc/quillmere-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

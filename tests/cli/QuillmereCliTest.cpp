@@ -1,77 +1,19 @@
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "project/ProjectFile.h"
 #include "project/SettingsCatalogue.h"
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace quillmere {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-fs::path SourceFolder()
-{
-    const char* source = std::getenv("QUILLMERE_SOURCE");
-    return source ? fs::path(source) : fs::current_path();
-}
-
-// Runs the program with its output in files of `dir`, from the current folder.
-Outcome RunCli(const TempDir& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), QUILLMERE_CLI);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string outFile = (dir.path() / "stdout.txt").string();
-    const std::string errFile = (dir.path() / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wait = 0;
-        waitpid(pid, &wait, 0);
-        outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-        outcome.out = ReadFileBytes(outFile);
-        outcome.err = ReadFileBytes(errFile);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return outcome;
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST(QuillmereCli, ConvertsSamplePriceList)
 {
@@ -178,7 +120,8 @@ TEST(QuillmereCli, RefusesWhatIsNoProjectOrCommandLine)
         { { missing }, 10, "Не найден ini файл - \"Quillmere.ini\"" },
         { { notes }, 14, "Неправильный формат ini файла" },
         { {}, 2, "quillmere-cli: no project file given" },
-        { { notes, notes }, 2, "quillmere-cli: only one project file is taken" },
+        { { "--out", dir.path().string(), notes, notes }, 2,
+            "quillmere-cli: --out takes only one project file: each project has its own folder" },
         { { "--out" }, 2, "quillmere-cli: option '--out' needs an argument" },
         { { "--frobnicate", notes }, 2, "quillmere-cli: unknown option '--frobnicate'" },
         // A name outside Windows-1251.

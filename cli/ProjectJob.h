@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/RunParameters.h"
+
+namespace quillmere {
+
+// What one project's conversion came to, as it is reported. Texts are UTF-8.
+struct ProjectOutcome {
+    std::string project;            // the file name as given
+    int status = 0;                 // the exit status: 0, or the error code without its sign
+    std::string message;            // the final message
+    std::string reason;             // empty when none is known
+    std::vector<std::string> pages; // each page written (or, in a dry run, that would be)
+    std::int64_t rows = 0;          // worksheet rows walked
+    double seconds = 0;
+};
+
+// A project loaded and checked, ready to convert, or the outcome of its failure to get there.
+struct PreparedProject {
+    std::string projectFile; // Windows-1251, as given
+    RunParameters params;
+    bool loaded = false; // params hold the project's settings
+    std::optional<ProjectOutcome> failure;
+    std::chrono::steady_clock::time_point started;
+};
+
+// Loads and validates the project; `outDir` (Windows-1251) replaces its output folder.
+PreparedProject PrepareProject(
+    std::string_view projectFile, const std::optional<std::string>& outDir);
+
+// The files a project is made from: the project file, and the workbook once the project has
+// been read. Absolute, UTF-8.
+std::vector<std::filesystem::path> InputsOf(const PreparedProject& project);
+
+// The output folder of a loaded project, in a form that compares equal for one folder.
+std::filesystem::path OutputFolderOf(const PreparedProject& project);
+
+// What a caller sees while a conversion works; either may be empty. Called on the thread that
+// converts.
+struct ConversionHooks {
+    std::function<void(std::string_view pagePathUtf8)> pageWritten;
+    std::function<void(std::int64_t rowsWalked)> progress;
+};
+
+enum class Writing { Pages, Nothing };
+
+// Converts a prepared project (or passes its failure on). With Writing::Nothing the pages are
+// made in a temporary folder that is removed afterwards, so the run reads and checks all a real
+// one does; the paths reported are those in the project's own output folder.
+ProjectOutcome ConvertProject(
+    PreparedProject& project, Writing writing, const ConversionHooks& hooks = {});
+
+} // namespace quillmere

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "engine/RunParameters.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+
+// What a finished run of the program printed and returned.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::filesystem::path SourceFolder();
+
+// The program started with its output in files of `dir`, from the current folder.
+class RunningCli final {
+public:
+    RunningCli(const TempDir& dir, std::vector<std::string> args);
+    ~RunningCli();
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    std::string Err() const;
+    // Waits until stderr holds `count` lines containing `text`, at most `limit`; true if so.
+    bool WaitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds limit);
+    void Signal(int signal);
+    Outcome Wait();
+
+private:
+    pid_t m_pid = -1;
+    std::filesystem::path m_outFile;
+    std::filesystem::path m_errFile;
+};
+
+// Runs the program to its end.
+Outcome RunCli(const TempDir& dir, std::vector<std::string> args);
+
+std::string FirstLine(const std::string& text);
+std::vector<std::string> Lines(const std::string& text);
+std::size_t CountOf(const std::string& text, const std::string& part);
+
+// The sample project's settings with absolute paths: the sample workbook and `outDir`.
+RunParameters SampleProject(const std::filesystem::path& outDir);
+
+} // namespace quillmere
