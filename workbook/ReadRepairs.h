@@ -8,15 +8,19 @@
 namespace quillmere {
 
 enum class Repair {
-    UnknownCellFormat, // a cell names a format the book lacks (or none: s=""): the default one
-    UnknownRunFont,    // a rich-text run names a font the book lacks: the cell's font
-    BrokenSharedString // the string table breaks off inside a string: kept up to there
+    UnknownCellFormat,  // a cell names a format the book lacks (or none: s=""): the default one
+    UnknownRunFont,     // a rich-text run names a font the book lacks: the cell's font
+    BrokenSharedString, // the string table breaks off inside a string: kept up to there
+    LongCellText,       // a cell's text passes SheetStore::kMaxCellText: cut there
 };
 
 // How often each repair was made while a workbook was read.
 class ReadRepairs final {
 public:
-    void Note(Repair repair) { ++m_counts[static_cast<std::size_t>(repair)]; }
+    void Note(Repair repair, std::uint64_t times = 1)
+    {
+        m_counts[static_cast<std::size_t>(repair)] += times;
+    }
     void Add(const ReadRepairs& other);
     std::uint64_t Count(Repair repair) const { return m_counts[static_cast<std::size_t>(repair)]; }
     bool Any() const;
@@ -25,7 +29,7 @@ public:
     std::string Summary() const;
 
 private:
-    std::array<std::uint64_t, 3> m_counts {};
+    std::array<std::uint64_t, 4> m_counts {};
 };
 
 } // namespace quillmere

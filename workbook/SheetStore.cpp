@@ -76,10 +76,19 @@ void SheetStore::SetColumnWidth(int firstColumn, int lastColumn, double width)
         m_columnWidths[column - 1] = std::max(width, 0.0);
 }
 
+std::string_view SheetStore::Capped(std::string_view textCp1251)
+{
+    if (textCp1251.size() <= kMaxCellText)
+        return textCp1251;
+    ++m_cutTexts;
+    return textCp1251.substr(0, kMaxCellText);
+}
+
 void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontId font)
 {
     assert(font < m_fonts.size());
     CheckAddress(row, column);
+    textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
         throw WorksheetError("тексты листа занимают больше 4 ГиБ");
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
@@ -90,6 +99,7 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
 
 SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
 {
+    textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
         throw WorksheetError("тексты листа занимают больше 4 ГиБ");
     const TextRef text { static_cast<std::uint32_t>(m_text.size()),

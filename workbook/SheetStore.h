@@ -44,6 +44,11 @@ public:
     void SetDefaultColumnWidth(double width);
     void SetColumnWidth(int firstColumn, int lastColumn, double width);
 
+    // A text longer than this keeps its first kMaxCellText bytes; the spreadsheet applications
+    // themselves hold at most 32,767 characters in a cell, so only a damaged or crafted book
+    // has more, and it must not make the store grow without bound.
+    static constexpr std::size_t kMaxCellText = std::size_t { 1 } << 20;
+
     // A later cell at the same address replaces an earlier one. Throws WorksheetError for an
     // address outside the edge or when the texts pass 4 GiB.
     void AddCell(int row, int column, std::string_view textCp1251, FontId font);
@@ -80,6 +85,8 @@ public:
     int MaxRows() const { return m_maxRows; }
     int MaxColumns() const { return m_maxColumns; }
     std::size_t CellCount() const { return m_cells.size(); }
+    // How many texts were cut to kMaxCellText.
+    std::uint64_t CutTexts() const { return m_cutTexts; }
     // The row of the last stored cell, 0 for none. Call after Finish.
     int LastUsedRow() const
     {
@@ -97,6 +104,7 @@ private:
     static constexpr int kNoFont = -1;
 
     void CheckAddress(int row, int column) const;
+    std::string_view Capped(std::string_view textCp1251);
     const Cell* Find(int row, int column) const;
     // The first index from `from` on whose cell `less` rejects; every cell before `from` is less.
     template <class Less> std::size_t Gallop(std::size_t from, Less less) const;
@@ -115,6 +123,7 @@ private:
     std::vector<double> m_columnWidths;
     std::vector<int> m_columnFonts;
     bool m_finished = false;
+    std::uint64_t m_cutTexts = 0;
     // Where the row of the last lookup starts: a cache of the queries, which are const. The store
     // is read by one thread at a time.
     mutable std::size_t m_rowStart = 0;

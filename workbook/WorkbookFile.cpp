@@ -97,6 +97,7 @@ const SheetStore& WorkbookFile::Sheet()
     try {
         m_sheet = m_source->LoadSheet(*m_sheetIndex);
         m_repairs = m_source->Repairs();
+        m_repairs.Note(Repair::LongCellText, m_sheet->CutTexts());
     } catch (const std::exception& e) {
         m_repairs = m_source->Repairs();
         throw WorksheetError("лист " + Quoted(m_sheetName) + ": " + e.what());

@@ -26,6 +26,20 @@ TEST(SheetStore, KeepsLastCellAtAnAddress)
     EXPECT_EQ(sheet.CellCount(), 3u);
 }
 
+TEST(SheetStore, CutsTextsPastTheCapAndCountsThem)
+{
+    SheetStore sheet(10, 10);
+    const std::string longest(SheetStore::kMaxCellText, 'a');
+    sheet.AddCell(1, 1, longest, 0);
+    sheet.AddCell(2, 1, longest + "bc", 0);
+    sheet.AddCell(3, 1, sheet.AddText(longest + "x"), 0);
+    sheet.Finish();
+    EXPECT_EQ(sheet.Text(1, 1), longest);
+    EXPECT_EQ(sheet.Text(2, 1), longest);
+    EXPECT_EQ(sheet.Text(3, 1), longest);
+    EXPECT_EQ(sheet.CutTexts(), 2u);
+}
+
 TEST(SheetStore, TakesFontFromCellThenRowThenColumnThenDefault)
 {
     SheetStore sheet(100, 10);

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/RunConversion.h"
+#include "fuzz/Packages.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -81,6 +84,23 @@ TEST(WorkbookFile, AnswersCellQueriesAndGuardsTheEdge)
     EXPECT_THROW(book.CellBold(1, 257), WorksheetError);
     book.ReleaseApplication();
     EXPECT_THROW(book.CellText(1, 1), WorksheetError); // nothing is held any more
+}
+
+TEST(WorkbookFile, CutsAnOverlongCellTextAsARepair)
+{
+    const std::string longText(SheetStore::kMaxCellText + 5, 'x');
+    const TempDir dir;
+    const std::filesystem::path file = dir.path() / "long.xlsx";
+    std::ofstream(file, std::ios::binary) << fuzz::XlsxPackage(
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText
+        + "</t></is></c></row></sheetData></worksheet>" + std::string(1, '\0') + "<sst/>"
+        + std::string(1, '\0') + "<styleSheet/>");
+    WorkbookFile book;
+    book.OpenWorkbookCopy(file.string());
+    book.SelectWorksheet("A");
+    EXPECT_EQ(book.CellText(1, 1), longText.substr(0, SheetStore::kMaxCellText));
+    EXPECT_NE(book.RepairsSummary().find("обрезан (1)"), std::string::npos)
+        << book.RepairsSummary();
 }
 
 TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
