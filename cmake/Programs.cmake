@@ -4,7 +4,6 @@ if(TARGET project AND TARGET workbook AND EXISTS ${PROJECT_SOURCE_DIR}/Quillmere
     add_executable(quillmere-cli QuillmereCli.cpp)
     target_link_libraries(quillmere-cli PRIVATE cli)
     install(TARGETS quillmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES doc/quillmere-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(TARGET ui AND EXISTS ${PROJECT_SOURCE_DIR}/Quillmere.cpp)
     add_executable(quillmere Quillmere.cpp)
