@@ -41,7 +41,7 @@ Options:
   -q, --quiet     print no page list
       --json      instead of the page list and the messages, print one JSON
                   object a line per project on standard output (project,
-                  exit_code, message, reason, pages, rows, seconds)
+                  exit_code, message, reason, pages, rows, seconds, repairs)
   -h, --help      show this help and exit
   -V, --version   show the version and exit
 
@@ -50,9 +50,11 @@ Output:
   pages of one project are printed together. The final message ("Процесс
   успешно завершен" or the error's message) goes to standard error, on failure
   followed by a line with the reason when one is known; with several projects
-  it starts with the project file's name. On a terminal a single run that takes
-  longer than a second shows a progress line. Names on the command line are
-  UTF-8 and must fit Windows-1251.
+  it starts with the project file's name. Damage mended in reading the workbook
+  is told on one more line ("книга прочитана с исправлениями: ..."); it leaves
+  the exit status as is. On a terminal a single run that takes longer than a
+  second shows a progress line. Names on the command line are UTF-8 and must
+  fit Windows-1251.
 
 Exit status (of the first failing project in command-line order):
    0  the pages were written

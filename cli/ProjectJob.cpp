@@ -101,9 +101,11 @@ ProjectOutcome Run(PreparedProject& project, const ConversionHooks& hooks,
     if (!IsRunSuccess(result)) {
         ProjectOutcome failed = Failure(project.projectFile, result, failure);
         failed.rows = outcome.rows;
+        failed.repairs = workbook.RepairsSummary();
         return failed;
     }
     outcome.message = "Процесс успешно завершен";
+    outcome.repairs = workbook.RepairsSummary();
     return outcome;
 }
 

@@ -15,10 +15,13 @@ namespace quillmere {
 
 // What one project's conversion came to, as it is reported. Texts are UTF-8.
 struct ProjectOutcome {
-    std::string project;            // the file name as given
-    int status = 0;                 // the exit status: 0, or the error code without its sign
-    std::string message;            // the final message
-    std::string reason;             // empty when none is known
+    std::string project; // the file name as given
+    int status = 0;      // the exit status: 0, or the error code without its sign
+    std::string message; // the final message
+    std::string reason;  // empty when none is known
+    // Damage the workbook reader mended, "книга прочитана с исправлениями: ...", told once after
+    // the message without changing the status; empty when none was.
+    std::string repairs;
     std::vector<std::string> pages; // each page written (or, in a dry run, that would be)
     std::int64_t rows = 0;          // worksheet rows walked
     double seconds = 0;

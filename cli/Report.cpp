@@ -76,6 +76,8 @@ void Report::Finished(const ProjectOutcome& outcome)
     PrintLine(stderr, m_named ? outcome.project + ": " + outcome.message : outcome.message);
     if (!outcome.reason.empty())
         PrintLine(stderr, outcome.reason);
+    if (!outcome.repairs.empty())
+        PrintLine(stderr, m_named ? outcome.project + ": " + outcome.repairs : outcome.repairs);
     std::fflush(stderr);
 }
 
@@ -90,6 +92,8 @@ std::string OutcomeJson(const ProjectOutcome& outcome)
     object["pages"] = outcome.pages;
     object["rows"] = outcome.rows;
     object["seconds"] = outcome.seconds;
+    object["repairs"] = outcome.repairs.empty() ? nlohmann::ordered_json()
+                                                : nlohmann::ordered_json(outcome.repairs);
     // A reader's reason may quote bytes of a broken file; they must not break the line.
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -417,7 +417,9 @@ ErrorCode TProperties_frm::RunConversion(std::string& reasonUtf8)
     WorkbookFile sheet;
     RunObserver observer;
     observer.failed = [&reasonUtf8](std::string_view reason) { reasonUtf8 = reason; };
-    return quillmere::RunConversion(m_commands.Parameters(), sheet, observer);
+    const ErrorCode result = quillmere::RunConversion(m_commands.Parameters(), sheet, observer);
+    m_repairs = sheet.RepairsSummary();
+    return result;
 }
 
 } // namespace quillmere

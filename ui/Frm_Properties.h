@@ -59,6 +59,7 @@ public:
     ErrorCode ValidateParameters() override;
     std::string ValidationMessage(ErrorCode code) override;
     ErrorCode RunConversion(std::string& reasonUtf8) override;
+    std::string RepairsSummary() const override { return m_repairs; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -104,6 +105,7 @@ private:
     FrameSettler* m_frame;
     std::vector<SettingControl> m_settingControls;
     ProjectCommands m_commands { *this };
+    std::string m_repairs; // of the last run's workbook, UTF-8
     bool m_programPageChange = false;
     bool m_shown = false;
 };

@@ -82,12 +82,17 @@ void TWhate_Frm::TimerTimer()
         } catch (...) {
             escaped = QStringLiteral("?");
         }
+        // Damage the reader mended is told below the result, in the same box.
+        QString repairs = QString::fromStdString(m_steps.RepairsSummary());
+        if (!repairs.isEmpty())
+            repairs.prepend(u'\n');
         if (!escaped.isNull())
             ShowBox(this, UnexpectedFailureText(), true, escaped);
         else if (!IsRunSuccess(result))
-            ShowBox(this, ToQString(ErrorMessageFor(result)), true, QString::fromStdString(reason));
+            ShowBox(this, ToQString(ErrorMessageFor(result)) + repairs, true,
+                QString::fromStdString(reason));
         else
-            ShowBox(nullptr, QStringLiteral("Процесс успешно завершен"), false, {});
+            ShowBox(nullptr, QStringLiteral("Процесс успешно завершен") + repairs, false, {});
     }
     done(QDialog::Accepted);
 }

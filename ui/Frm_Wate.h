@@ -26,6 +26,9 @@ public:
     // Converts with the settings of the last validation. On a failure `reasonUtf8` may receive
     // the reason behind the code, such as the workbook reader's own message.
     virtual ErrorCode RunConversion(std::string& reasonUtf8) = 0;
+    // What the workbook reader mended in the last run, told after its result; UTF-8, empty when
+    // nothing was.
+    virtual std::string RepairsSummary() const { return {}; }
 };
 
 // The progress window of one run: frameless, modal, centred on the desktop. Its first timer tick

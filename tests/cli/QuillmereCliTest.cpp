@@ -105,6 +105,30 @@ TEST(QuillmereCli, ReportsFailuresByStatusAndMessage)
     }
 }
 
+TEST(QuillmereCli, TellsMendedDamageOnceAfterTheResult)
+{
+    TempDir dir;
+    const fs::path sample = SourceFolder() / "examples";
+    RunParameters params;
+    ASSERT_EQ(LoadProjectFile((sample / "PriceList.ini").string(), params), ErrorCode::Success);
+    params.ExcellFileName = W((SourceFolder() / "tests/data/realworld/damage.xlsx").string());
+    params.ExcellSheetName = W("Лист1");
+    params.OutHtmlDir = dir.path().string();
+    const std::string project = (dir.path() / "project.ini").string();
+    WriteProjectFile(project, params);
+    const std::string repairs
+        = "книга прочитана с исправлениями: несуществующий формат ячейки заменён обычным (3)";
+    const Outcome run = RunCli(dir, { project });
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines.back(), repairs);
+    EXPECT_EQ(run.err.find(repairs), run.err.rfind(repairs)); // once
+    // The status is the run's own: the same book undamaged gives the same one.
+    params.ExcellFileName = W((SourceFolder() / "tests/data/realworld/strict-times.xlsx").string());
+    WriteProjectFile(project, params);
+    EXPECT_EQ(run.status, RunCli(dir, { project }).status);
+}
+
 TEST(QuillmereCli, RefusesWhatIsNoProjectOrCommandLine)
 {
     TempDir dir;

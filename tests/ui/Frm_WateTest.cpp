@@ -39,10 +39,12 @@ public:
         reasonUtf8 = reason;
         return result;
     }
+    std::string RepairsSummary() const override { return repairs; }
 
     ErrorCode validation = ErrorCode::Success;
     ErrorCode result = ErrorCode::Success;
     std::string reason;
+    std::string repairs;
     bool validationThrows = false;
     bool runThrows = false;
     int validations = 0;
@@ -59,6 +61,7 @@ private slots:
     void StaysUpUntilTheRunIsReported();
     void EndsInOneBoxAndCloses_data();
     void EndsInOneBoxAndCloses();
+    void TellsMendedDamageBelowTheResult();
 };
 
 void Frm_WateTest::IsFramelessCentredWaitWindowWithRunningTimer()
@@ -179,6 +182,25 @@ void Frm_WateTest::EndsInOneBoxAndCloses()
     QCOMPARE(int(box.icon), icon);
     QCOMPARE(box.ownerClass, owned ? QStringLiteral("quillmere::TWhate_Frm") : QString());
     QCOMPARE(box.details, details);
+}
+
+void Frm_WateTest::TellsMendedDamageBelowTheResult()
+{
+    const QString repairs = QStringLiteral("книга прочитана с исправлениями: шрифт (1)");
+    for (const ErrorCode result : { ErrorCode::Success, ErrorCode::WorkbookUnavailable }) {
+        FakeSteps steps;
+        steps.result = result;
+        steps.repairs = repairs.toStdString();
+        ModalCloser closer;
+        TWhate_Frm window(steps);
+        window.exec();
+        QCOMPARE(closer.seen.size(), std::size_t { 1 }); // in the result's own box
+        const ModalCloser::Seen& box = closer.seen.front();
+        QCOMPARE(box.text,
+            result == ErrorCode::Success ? QStringLiteral("Процесс успешно завершен")
+                                         : ToQString(ErrorMessageFor(result)));
+        QCOMPARE(box.informative, repairs);
+    }
 }
 
 QTEST_MAIN(Frm_WateTest)
