@@ -84,6 +84,14 @@ std::string_view SheetStore::Capped(std::string_view textCp1251)
     return textCp1251.substr(0, kMaxCellText);
 }
 
+SheetStore::TextRef SheetStore::Capped(TextRef text)
+{
+    if (text.length <= kMaxCellText)
+        return text;
+    ++m_cutTexts;
+    return { text.offset, static_cast<std::uint32_t>(kMaxCellText) };
+}
+
 void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontId font)
 {
     assert(font < m_fonts.size());
@@ -99,7 +107,6 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
 
 SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
 {
-    textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
         throw WorksheetError("тексты листа занимают больше 4 ГиБ");
     const TextRef text { static_cast<std::uint32_t>(m_text.size()),
@@ -113,6 +120,7 @@ void SheetStore::AddCell(int row, int column, TextRef text, FontId font)
     assert(font < m_fonts.size());
     assert(std::size_t { text.offset } + text.length <= m_text.size());
     CheckAddress(row, column);
+    text = Capped(text);
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         text.offset, text.length });
     m_finished = false;
@@ -133,7 +141,8 @@ void SheetStore::ResolvePendingCells(
     for (Cell& cell : m_cells) {
         if (cell.textLength != kPendingLength)
             continue;
-        const auto [text, font] = resolve(cell.textOffset, cell.font);
+        const auto [resolved, font] = resolve(cell.textOffset, cell.font);
+        const TextRef text = Capped(resolved);
         assert(std::size_t { text.offset } + text.length <= m_text.size() && font < m_fonts.size());
         cell.textOffset = text.offset;
         cell.textLength = text.length;

@@ -44,7 +44,8 @@ public:
     void SetDefaultColumnWidth(double width);
     void SetColumnWidth(int firstColumn, int lastColumn, double width);
 
-    // A text longer than this keeps its first kMaxCellText bytes; the spreadsheet applications
+    // A cell's text longer than this keeps its first kMaxCellText bytes (AddText keeps text of
+    // any length, since it holds many cells' texts); the spreadsheet applications
     // themselves hold at most 32,767 characters in a cell, so only a damaged or crafted book
     // has more, and it must not make the store grow without bound.
     static constexpr std::size_t kMaxCellText = std::size_t { 1 } << 20;
@@ -104,7 +105,9 @@ private:
     static constexpr int kNoFont = -1;
 
     void CheckAddress(int row, int column) const;
+    // A cell's text cut to kMaxCellText, counted when it is.
     std::string_view Capped(std::string_view textCp1251);
+    TextRef Capped(TextRef text);
     const Cell* Find(int row, int column) const;
     // The first index from `from` on whose cell `less` rejects; every cell before `from` is less.
     template <class Less> std::size_t Gallop(std::size_t from, Less less) const;

@@ -32,12 +32,21 @@ TEST(SheetStore, CutsTextsPastTheCapAndCountsThem)
     const std::string longest(SheetStore::kMaxCellText, 'a');
     sheet.AddCell(1, 1, longest, 0);
     sheet.AddCell(2, 1, longest + "bc", 0);
-    sheet.AddCell(3, 1, sheet.AddText(longest + "x"), 0);
+    // A text stored once for many cells is kept whole; only a cell's own share is cut.
+    const SheetStore::TextRef shared = sheet.AddText(longest + "x" + longest);
+    sheet.AddCell(3, 1, shared, 0);
+    sheet.AddCell(4, 1, { shared.offset + shared.length - 3, 3 }, 0);
+    sheet.AddPendingCell(5, 1, 7, 0);
+    sheet.ResolvePendingCells([&shared](std::uint32_t, SheetStore::FontId font) {
+        return std::make_pair(SheetStore::TextRef { shared.offset + 1, shared.length - 1 }, font);
+    });
     sheet.Finish();
     EXPECT_EQ(sheet.Text(1, 1), longest);
     EXPECT_EQ(sheet.Text(2, 1), longest);
     EXPECT_EQ(sheet.Text(3, 1), longest);
-    EXPECT_EQ(sheet.CutTexts(), 2u);
+    EXPECT_EQ(sheet.Text(4, 1), "aaa");
+    EXPECT_EQ(sheet.Text(5, 1), longest.substr(1) + "x");
+    EXPECT_EQ(sheet.CutTexts(), 3u);
 }
 
 TEST(SheetStore, TakesFontFromCellThenRowThenColumnThenDefault)

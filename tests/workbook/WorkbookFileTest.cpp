@@ -88,18 +88,25 @@ TEST(WorkbookFile, AnswersCellQueriesAndGuardsTheEdge)
 
 TEST(WorkbookFile, CutsAnOverlongCellTextAsARepair)
 {
+    // Inline and shared: the cut strings must leave the strings after them whole.
     const std::string longText(SheetStore::kMaxCellText + 5, 'x');
     const TempDir dir;
     const std::filesystem::path file = dir.path() / "long.xlsx";
-    std::ofstream(file, std::ios::binary) << fuzz::XlsxPackage(
-        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText
-        + "</t></is></c></row></sheetData></worksheet>" + std::string(1, '\0') + "<sst/>"
-        + std::string(1, '\0') + "<styleSheet/>");
+    const std::string sheet = "<worksheet><sheetData>"
+                              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+        + longText
+        + "</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>"
+          "</sheetData></worksheet>";
+    const std::string strings = "<sst><si><t>" + longText + "</t></si><si><t>tail</t></si></sst>";
+    std::ofstream(file, std::ios::binary)
+        << fuzz::XlsxPackage(sheet + '\0' + strings + '\0' + "<styleSheet/>");
     WorkbookFile book;
     book.OpenWorkbookCopy(file.string());
     book.SelectWorksheet("A");
     EXPECT_EQ(book.CellText(1, 1), longText.substr(0, SheetStore::kMaxCellText));
-    EXPECT_NE(book.RepairsSummary().find("обрезан (1)"), std::string::npos)
+    EXPECT_EQ(book.CellText(1, 2), longText.substr(0, SheetStore::kMaxCellText));
+    EXPECT_EQ(book.CellText(1, 3), "tail");
+    EXPECT_NE(book.RepairsSummary().find("обрезан (2)"), std::string::npos)
         << book.RepairsSummary();
 }
 
