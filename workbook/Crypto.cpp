@@ -87,6 +87,27 @@ std::string Hash(HashAlgorithm algorithm, std::initializer_list<std::string_view
     return digest;
 }
 
+std::string IteratedPasswordHash(HashAlgorithm algorithm, std::string_view salt,
+    std::string_view passwordUtf16, std::uint32_t spinCount)
+{
+    // One buffer for the whole loop: the iteration in front, the last hash behind it.
+    const std::size_t size = HashSize(algorithm);
+    std::string buffer(4 + size, '\0');
+    const std::string hash = Hash(algorithm, { salt, passwordUtf16 });
+    std::copy(hash.begin(), hash.end(), buffer.begin() + 4);
+    const int gcrypt = GcryptHash(algorithm);
+    std::array<char, 64> digest {}; // the largest, SHA-512
+    assert(size <= digest.size());
+    for (std::uint32_t i = 0; i < spinCount; ++i) {
+        for (int k = 0; k < 4; ++k)
+            buffer[static_cast<std::size_t>(k)] = static_cast<char>(i >> (8 * k));
+        gcry_md_hash_buffer(gcrypt, digest.data(), buffer.data(), buffer.size());
+        std::copy(
+            digest.begin(), digest.begin() + static_cast<std::ptrdiff_t>(size), buffer.begin() + 4);
+    }
+    return buffer.substr(4);
+}
+
 std::string AesDecrypt(
     std::string_view key, std::string_view iv, std::string_view data, AesChaining chaining)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ enum class HashAlgorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
 std::size_t HashSize(HashAlgorithm algorithm);
 // The digest of the parts joined.
 std::string Hash(HashAlgorithm algorithm, std::initializer_list<std::string_view> parts);
+
+// The password hash the encrypted formats derive their keys from: H(salt + password), then
+// `spinCount` times H(iteration as 32-bit little-endian + hash).
+std::string IteratedPasswordHash(HashAlgorithm algorithm, std::string_view salt,
+    std::string_view passwordUtf16, std::uint32_t spinCount);
 
 enum class AesChaining { Ecb, Cbc };
 

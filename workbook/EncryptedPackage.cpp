@@ -76,9 +76,8 @@ std::string StandardPackage(std::string_view info, std::string_view package)
         RefusePasswordProtected();
     const std::string_view salt = verifier.substr(4, 16);
 
-    std::string h = Hash(HashAlgorithm::Sha1, { salt, DefaultPasswordUtf16() });
-    for (std::uint32_t i = 0; i < 50000; ++i)
-        h = Hash(HashAlgorithm::Sha1, { Le32(i), h });
+    const std::string h
+        = IteratedPasswordHash(HashAlgorithm::Sha1, salt, DefaultPasswordUtf16(), 50000);
     const std::string final = Hash(HashAlgorithm::Sha1, { h, Le32(0) });
     std::string inner(64, '\x36');
     std::string outer(64, '\x5C');
@@ -215,9 +214,8 @@ std::string AgilePackage(std::string_view info, std::string_view package)
         RefusePasswordProtected();
 
     const HashAlgorithm hash = p.password.hash;
-    std::string h = Hash(hash, { p.password.salt, DefaultPasswordUtf16() });
-    for (long long i = 0; i < p.spinCount; ++i)
-        h = Hash(hash, { Le32(static_cast<std::uint32_t>(i)), h });
+    const std::string h = IteratedPasswordHash(
+        hash, p.password.salt, DefaultPasswordUtf16(), static_cast<std::uint32_t>(p.spinCount));
     const auto keyFor = [&](std::string_view block) {
         std::string key = Hash(hash, { h, block });
         key.resize(p.password.keyBytes, '\x36');
