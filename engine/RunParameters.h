@@ -59,6 +59,13 @@ struct RunParameters {
     bool AutoTblWidth = false;
     bool TranslitHtmlFileName = false;
     bool AutoNumHtmlRow = false;
+    // The site around the pages. Their zero values write no index, no sitemap and no link
+    // lines, in Windows-1251: what a project file without them has always given.
+    std::string IndexFileName; // "": no index page; else a file name in OutHtmlDir
+    std::string IndexTitle;
+    std::string SitemapUrl;    // "": no sitemap; else an absolute http(s) address
+    std::string OutputCharset; // "utf-8" in any letter case; anything else is Windows-1251
+    bool PageLinks = false;
 };
 
 inline bool HasHeadingRow(const RunParameters& params) { return params.HeadRowNum > 0; }

@@ -13,7 +13,7 @@ namespace {
 
 // Indexed by |code| - 10. The -10 message names a fixed file whatever file was chosen, and
 // the misspellings are the program's own: both are kept as users know them.
-constexpr std::array<std::string_view, 11> kMessages = {
+constexpr std::array<std::string_view, 13> kMessages = {
     "Не найден ini файл - \"Quillmere.ini\"",
     "В одно из числовых полей введено не нелое число",
     "Не все поля заполнены",
@@ -26,6 +26,10 @@ constexpr std::array<std::string_view, 11> kMessages = {
     "Ошибка формирования Html файлов",
     "Не задана строка заголовка столбцов для автоматического подсчета их количества. Укажите "
     "либо количество столбцов, либо номер строки заголовка столбцов",
+    "Адрес сайта для карты сайта должен быть полным адресом, начинающимся с http:// или https://, "
+    "например https://www.example.com/price/",
+    "Имя файла оглавления должно быть именем файла в папке страниц, без символа \"/\", и не "
+    "совпадать с sitemap.xml",
 };
 constexpr std::string_view kUnknownCode = "Неизвестный код ошибки";
 constexpr std::string_view kRunCancelled = "Обработка прервана";
@@ -37,7 +41,7 @@ std::string ErrorMessageFor(ErrorCode code)
     if (code == ErrorCode::RunCancelled)
         return Utf8ToCp1251(kRunCancelled);
     const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(code));
-    if (magnitude >= 10 && magnitude <= 20)
+    if (magnitude >= 10 && magnitude < 10 + std::ssize(kMessages))
         return Utf8ToCp1251(kMessages[static_cast<std::size_t>(magnitude - 10)]);
     return Utf8ToCp1251(kUnknownCode);
 }

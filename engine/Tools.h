@@ -13,7 +13,7 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
     FieldsIncomplete = -12, SheetNotFound = -13, BadIniFormat = -14, WorkbookUnavailable = -15,
     HtmlFileUnavailable = -16, // in the message table only; nothing returns it
     DelimiterTooLong = -17, WorkbookNotFound = -18, HtmlGenerationFailed = -19,
-    HeadingRowMissing = -20,
+    HeadingRowMissing = -20, SitemapUrlInvalid = -21, IndexFileNameInvalid = -22,
     RunCancelled = -30, // the user stopped the run; not one of the table's failures
 };
 
@@ -21,7 +21,7 @@ enum class [[nodiscard]] ErrorCode : std::int32_t {
 inline bool IsFailure(ErrorCode code) { return static_cast<std::int32_t>(code) < 0; }
 inline bool IsRunSuccess(ErrorCode code) { return static_cast<std::int32_t>(code) > 0; }
 
-// The user's message for a code, Windows-1251. A code from 10 to 20 gives the message of its
+// The user's message for a code, Windows-1251. A code from 10 to 22 gives the message of its
 // negative, RunCancelled its own; every other value gives the message for an unknown code.
 // Never fails.
 std::string ErrorMessageFor(ErrorCode code);

@@ -23,9 +23,11 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params)
         RunParameters loaded = params;
         for (const SettingEntry& entry : SettingsCatalogue()) {
             ApplyDefault(entry, entry.loadDefault, loaded);
-            if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
+            if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field)) {
                 loaded.*(*text) = ini.ReadString(entry.section, entry.key, loaded.*(*text));
-            else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
+                if (entry.kind == SettingKind::Choice)
+                    loaded.*(*text) = CanonicalChoice(entry, loaded.*(*text));
+            } else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
                 loaded.*(*number) = ini.ReadInteger(entry.section, entry.key, loaded.*(*number));
             else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
                 loaded.*(*flag) = ini.ReadBool(entry.section, entry.key, loaded.*(*flag));

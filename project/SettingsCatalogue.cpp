@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/Cp1251.h"
+#include "engine/OutputCharset.h"
 #include "project/ControlsModel.h"
 
 namespace quillmere {
@@ -18,6 +19,9 @@ constexpr SettingDefault Number(std::int32_t number) { return { .text = {}, .num
 
 constexpr std::string_view kExcel = kExcelValuesSection;
 constexpr std::string_view kHtml = kHtmlValuesSection;
+constexpr std::string_view kSite = kSiteValuesSection;
+
+constexpr std::array<std::string_view, 2> kCharsets = { kCharsetUtf8, kCharsetWindows1251 };
 
 // A key of the HtmlValues section, with the same default for a new project and a load.
 constexpr SettingEntry HtmlValue(std::string_view key, std::string_view control,
@@ -26,8 +30,9 @@ constexpr SettingEntry HtmlValue(std::string_view key, std::string_view control,
     return { key, kHtml, control, kind, Text(text), Text(text), field };
 }
 
-// Each row spells out both defaults, which differ for some ExcelValues keys.
-const std::array<SettingEntry, 51> kCatalogue = { {
+// Each row spells out both defaults, which differ for some ExcelValues keys and for every
+// SiteValues key: a new project gets a site, an older project file keeps making loose pages.
+const std::array<SettingEntry, 56> kCatalogue = { {
     { "ExcellFileName", kExcel, "E_ExcellFileName", K::SingleLineText, Text(""), Text(""),
         &P::ExcellFileName },
     { "FirstRow", kExcel, "E_FirstRow", K::Integer, Number(2), Number(0), &P::FirstRow },
@@ -103,6 +108,14 @@ const std::array<SettingEntry, 51> kCatalogue = { {
     { "TranslitHtmlFileName", kHtml, "CB_Translit", K::Flag, Number(1), Number(1),
         &P::TranslitHtmlFileName },
     { "AutoTblWidth", kHtml, "CB_AutoTblWidth", K::Flag, Number(1), Number(1), &P::AutoTblWidth },
+    { "IndexFileName", kSite, "E_IndexFileName", K::SingleLineText, Text("index.html"), Text(""),
+        &P::IndexFileName },
+    { "IndexTitle", kSite, "E_IndexTitle", K::SingleLineText, Text("Прайс-лист"),
+        Text("Прайс-лист"), &P::IndexTitle },
+    { "PageLinks", kSite, "CB_PageLinks", K::Flag, Number(1), Number(0), &P::PageLinks },
+    { "SitemapUrl", kSite, "E_SitemapUrl", K::SingleLineText, Text(""), Text(""), &P::SitemapUrl },
+    { "OutputCharset", kSite, "CMB_OutputCharset", K::Choice, Text(kCharsetUtf8),
+        Text(kCharsetWindows1251), &P::OutputCharset },
 } };
 
 } // namespace
@@ -115,6 +128,22 @@ const SettingEntry* FindSetting(std::string_view key)
         if (entry.key == key)
             return &entry;
     return nullptr;
+}
+
+std::span<const std::string_view> ChoicesOf(const SettingEntry& entry)
+{
+    if (entry.kind == K::Choice && entry.key == "OutputCharset")
+        return kCharsets;
+    return {};
+}
+
+std::string CanonicalChoice(const SettingEntry& entry, std::string_view value)
+{
+    const std::string folded = FoldCase(value);
+    for (const std::string_view choice : ChoicesOf(entry))
+        if (FoldCase(choice) == folded)
+            return std::string(choice);
+    return Utf8ToCp1251(entry.loadDefault.text);
 }
 
 std::string PagesFolderBesideExecutable()
@@ -130,8 +159,8 @@ std::string PagesFolderBesideExecutable()
 void ApplyDefault(const SettingEntry& entry, const SettingDefault& value, RunParameters& params)
 {
     if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
-        params.*(*text)
-            = value.pagesBesideExecutable ? PagesFolderBesideExecutable() : std::string(value.text);
+        params.*(*text) = value.pagesBesideExecutable ? PagesFolderBesideExecutable()
+                                                      : Utf8ToCp1251(value.text);
     else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
         params.*(*number) = value.number;
     else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))

@@ -12,22 +12,25 @@ namespace quillmere {
 
 class ControlsModel;
 
-// The two sections of a project file.
+// The sections of a project file. A file counts as a project file by the first two; SiteValues
+// came later, so a file without it loads with the values that write no site around the pages.
 inline constexpr std::string_view kExcelValuesSection = "ExcelValues";
 inline constexpr std::string_view kHtmlValuesSection = "HtmlValues";
+inline constexpr std::string_view kSiteValuesSection = "SiteValues";
 
 enum class SettingKind {
     Integer,        // decimal text in a one-line box
     SingleLineText, // the control's whole text
     MultiLineText,  // the control's lines joined into one line by the validation
     Flag,           // a check box
+    Choice,         // one of the texts ChoicesOf gives, picked from a list
 };
 
 // The RunParameters field that a setting lives in.
 using SettingField = std::variant<std::string RunParameters::*, std::int32_t RunParameters::*,
     bool RunParameters::*>;
 
-// A default value. Texts are plain ASCII; a flag is 0 or 1 in `number`.
+// A default value. Texts are UTF-8 (most are plain ASCII); a flag is 0 or 1 in `number`.
 struct SettingDefault {
     std::string_view text;
     std::int32_t number = 0;
@@ -37,7 +40,7 @@ struct SettingDefault {
 
 struct SettingEntry {
     std::string_view key;     // also the RunParameters field's name
-    std::string_view section; // kExcelValuesSection or kHtmlValuesSection
+    std::string_view section; // one of the three sections above
     std::string_view control; // the main window's control; "" for the six without one
     SettingKind kind;
     SettingDefault newProjectDefault;
@@ -45,12 +48,20 @@ struct SettingEntry {
     SettingField field;
 };
 
-// Every setting, once, in the order in which a project file stores them (ExcelValues first).
+// Every setting, once, in the order in which a project file stores them (ExcelValues, then
+// HtmlValues, then SiteValues).
 // This table drives the defaults, the display, the project file and the window's controls.
 std::span<const SettingEntry> SettingsCatalogue();
 
 // The entry of a key, matched exactly; nullptr when there is none.
 const SettingEntry* FindSetting(std::string_view key);
+
+// The values a Choice setting may take, in the order a list shows them; empty for other kinds.
+std::span<const std::string_view> ChoicesOf(const SettingEntry& entry);
+
+// The choice that the value names, matched without regard to letter case, in its own spelling;
+// the load default when it names none (like an unreadable number).
+std::string CanonicalChoice(const SettingEntry& entry, std::string_view value);
 
 // The folder "HtmlPages" inside the folder of the running executable, Windows-1251.
 std::string PagesFolderBesideExecutable();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/Cp1251.h"
+#include "engine/Sitemap.h"
 #include "project/SettingsCatalogue.h"
 
 namespace quillmere {
@@ -84,6 +85,38 @@ std::string_view FirstUnsetField(const RunParameters& params)
 void Store(const SettingEntry& entry, std::string value, RunParameters& params)
 {
     params.*std::get<std::string RunParameters::*>(entry.field) = std::move(value);
+}
+
+// The site's texts are names and addresses: blanks at their ends are never meant.
+void StoreSiteValues(const ControlsModel& controls, RunParameters& params)
+{
+    for (const SettingEntry& entry : SettingsCatalogue()) {
+        if (entry.section != kSiteValuesSection)
+            continue;
+        if (entry.kind == SettingKind::SingleLineText)
+            Store(entry, std::string(TrimBlanks(controls.Text(entry.control))), params);
+        else if (entry.kind == SettingKind::Choice)
+            Store(entry, CanonicalChoice(entry, controls.Text(entry.control)), params);
+    }
+}
+
+// The index goes into the pages' folder under a name of its own; the sitemap's name is taken.
+bool IsIndexFileName(std::string_view name)
+{
+    return name != "." && name != ".." && name != kSitemapFileName
+        && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// The site settings are tested once the others have passed, the index name first.
+ValidationOutcome ValidateSite(const RunParameters& params)
+{
+    if (!IsIndexFileName(params.IndexFileName))
+        return { ErrorCode::IndexFileNameInvalid, std::string(kCommonParametersPage),
+            "E_IndexFileName", "E_IndexFileName" };
+    if (!params.SitemapUrl.empty() && !IsSitemapBaseUrl(params.SitemapUrl))
+        return { ErrorCode::SitemapUrlInvalid, std::string(kCommonParametersPage), "E_SitemapUrl",
+            "E_SitemapUrl" };
+    return {};
 }
 
 } // namespace
@@ -182,6 +215,7 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
     for (const SettingEntry& entry : SettingsCatalogue())
         if (entry.kind == SettingKind::MultiLineText && !entry.control.empty())
             Store(entry, JoinMemoLines(SplitMemoLines(controls.Text(entry.control))), params);
+    StoreSiteValues(controls, params);
 
     ValidationOutcome outcome;
     if (!IsFile(params.ExcellFileName)) {
@@ -191,6 +225,8 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
         if (params.Delimeter.size() >= 2)
             outcome = { ErrorCode::DelimiterTooLong, std::string(kCommonParametersPage),
                 "E_Delimeter", "E_Delimeter" };
+        else
+            outcome = ValidateSite(params);
     } else {
         outcome = { ErrorCode::FieldsIncomplete, std::string(kCommonParametersPage), "E_FirstRow",
             std::string(empty) };

@@ -30,7 +30,8 @@ struct ValidationOutcome {
 };
 
 // Copies the controls into the record and checks it. The result is Success, FieldsIncomplete,
-// DelimiterTooLong, WorkbookNotFound or HeadingRowMissing; nothing escapes. A failed number
+// DelimiterTooLong, IndexFileNameInvalid, SitemapUrlInvalid, WorkbookNotFound or
+// HeadingRowMissing; nothing escapes. The site's names and address are trimmed. A failed number
 // leaves the record partly refreshed: the values converted before it hold their new values.
 // The six settings without a control are left as they are. A relative ExcellFileName is
 // tested against the current folder.

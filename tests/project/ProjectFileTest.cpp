@@ -26,6 +26,11 @@ fs::path DataFile(std::string_view name)
     return fs::path(root ? root : "../data") / "ini" / name;
 }
 
+// What a new project adds after the sections of before, in Windows-1251.
+const std::string kNewSiteValues = W("[SiteValues]\r\nIndexFileName=index.html\r\n"
+                                     "IndexTitle=Прайс-лист\r\nPageLinks=1\r\nSitemapUrl=\r\n"
+                                     "OutputCharset=utf-8\r\n");
+
 void ExpectSameSettings(const RunParameters& actual, const RunParameters& expected)
 {
     for (const SettingEntry& entry : SettingsCatalogue()) {
@@ -50,6 +55,7 @@ RunParameters UnusualSettings()
     params.ExcellFileName = W("/srv/прайсы/Прайс лист.xlsx");
     params.Delimeter = ",";
     params.HtmlBannerCode = std::string(250000, 'b'); // read back whole
+    params.OutputCharset = "utf-8";                   // a choice reads back only as one
     return params;
 }
 
@@ -88,6 +94,40 @@ TEST(LoadProjectFile, GivesLoadDefaultsForMissingKeys)
     EXPECT_FALSE(params.AutoNumHtmlRow);
     EXPECT_TRUE(params.TranslitHtmlFileName);
     EXPECT_TRUE(params.AutoTblWidth);
+    // A file from before the site settings makes loose pages in Windows-1251, as it always did.
+    EXPECT_EQ(params.IndexFileName, "");
+    EXPECT_EQ(params.IndexTitle, W("Прайс-лист"));
+    EXPECT_FALSE(params.PageLinks);
+    EXPECT_EQ(params.SitemapUrl, "");
+    EXPECT_EQ(params.OutputCharset, "windows-1251");
+}
+
+TEST(LoadProjectFile, ReadsSiteValuesAndTheCharsetAsAChoice)
+{
+    struct Case {
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        { "utf-8", "utf-8" }, { "UTF-8", "utf-8" }, { "Windows-1251", "windows-1251" },
+        { "koi8-r", "windows-1251" }, // names no choice: the load default, like a bad number
+    };
+    TempDir dir;
+    const fs::path file = dir.path() / "site.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        WriteBytes(file,
+            std::string("[ExcelValues]\r\nFirstRow=2\r\n[HtmlValues]\r\nMaxHtmlRow=5\r\n"
+                        "[sitevalues]\r\nIndexFileName=start.html\r\nPageLinks=1\r\n"
+                        "SitemapUrl=https://example.com/\r\nOutputCharset=")
+                + c.written + "\r\n");
+        RunParameters params;
+        ASSERT_EQ(LoadProjectFile(file.string(), params), ErrorCode::Success);
+        EXPECT_EQ(params.IndexFileName, "start.html");
+        EXPECT_TRUE(params.PageLinks);
+        EXPECT_EQ(params.SitemapUrl, "https://example.com/");
+        EXPECT_EQ(params.OutputCharset, c.read);
+    }
 }
 
 TEST(LoadProjectFile, RefusesWhatIsNoProjectFile)
@@ -164,7 +204,7 @@ TEST(WriteProjectFile, WritesNewProjectInCatalogueOrder)
     RunParameters params;
     SetDefaultValues(params);
     WriteProjectFile(file.string(), params);
-    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(DataFile("NewProject.ini")));
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(DataFile("NewProject.ini")) + kNewSiteValues);
 
     RunParameters loaded;
     ASSERT_EQ(LoadProjectFile(file.string(), loaded), ErrorCode::Success);
@@ -196,7 +236,25 @@ TEST(WriteProjectFile, KeepsForeignLinesAndKeyPlaces)
     params.ExcellFileName = "/data/book.xlsx";
     params.FirstRow = 5;
     WriteProjectFile(file.string(), params);
-    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(DataFile("ForeignSaved.ini")));
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(DataFile("ForeignSaved.ini")) + kNewSiteValues);
+}
+
+TEST(WriteProjectFile, KeepsUnknownSiteKeysAndWritesOffValuesOfAnOlderFile)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "older.ini";
+    WriteBytes(file,
+        "[ExcelValues]\r\nFirstRow=2\r\n[HtmlValues]\r\nMaxHtmlRow=5\r\n"
+        "[SiteValues]\r\nFutureKey=kept\r\n");
+    RunParameters params;
+    ASSERT_EQ(LoadProjectFile(file.string(), params), ErrorCode::Success);
+    WriteProjectFile(file.string(), params);
+    const std::string saved = ReadFileBytes(file);
+    EXPECT_NE(
+        saved.find("[SiteValues]\r\nFutureKey=kept\r\nIndexFileName=\r\nIndexTitle="
+            + W("Прайс-лист") + "\r\nPageLinks=0\r\nSitemapUrl=\r\nOutputCharset=windows-1251\r\n"),
+        std::string::npos)
+        << saved;
 }
 
 TEST(WriteProjectFile, ReportsFailureAndKeepsOldFile)

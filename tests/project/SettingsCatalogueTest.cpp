@@ -13,7 +13,7 @@ namespace {
 TEST(SettingsCatalogue, NamesEveryFieldOnceInFileOrder)
 {
     const auto catalogue = SettingsCatalogue();
-    ASSERT_EQ(catalogue.size(), 51u);
+    ASSERT_EQ(catalogue.size(), 56u);
     std::set<std::string_view> keys;
     std::set<std::string_view> controls;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -23,13 +23,16 @@ TEST(SettingsCatalogue, NamesEveryFieldOnceInFileOrder)
         if (!entry.control.empty()) {
             EXPECT_TRUE(controls.insert(entry.control).second);
         }
-        EXPECT_EQ(entry.section, i < 9 ? kExcelValuesSection : kHtmlValuesSection);
+        EXPECT_EQ(entry.section,
+            i < 9 ? kExcelValuesSection : (i < 51 ? kHtmlValuesSection : kSiteValuesSection));
         EXPECT_EQ(FindSetting(entry.key), &entry);
     }
-    EXPECT_EQ(controls.size(), 45u); // six settings have no control
+    EXPECT_EQ(controls.size(), 50u); // six settings have no control
     EXPECT_EQ(catalogue.front().key, "ExcellFileName");
     EXPECT_EQ(catalogue[41].key, "Delimeter");
-    EXPECT_EQ(catalogue.back().key, "AutoTblWidth");
+    EXPECT_EQ(catalogue[50].key, "AutoTblWidth");
+    EXPECT_EQ(catalogue[51].key, "IndexFileName");
+    EXPECT_EQ(catalogue.back().key, "OutputCharset");
 
     // Each entry writes its own field: give every field a distinct value through the table
     // and read it back by name.
@@ -82,6 +85,12 @@ TEST(SetDefaultValues, ShowsNewProjectInControls)
     EXPECT_TRUE(controls.Checked("CB_Translit"));
     EXPECT_TRUE(controls.Checked("CB_AutoTblWidth"));
     EXPECT_EQ(controls.Text("E_HtmlMetaUrl").substr(0, 26), "<META NAME=\"URL\" CONTENT=\"");
+    // A new project is a site in UTF-8.
+    EXPECT_EQ(controls.Text("E_IndexFileName"), "index.html");
+    EXPECT_EQ(controls.Text("E_IndexTitle"), W("Прайс-лист"));
+    EXPECT_TRUE(controls.Checked("CB_PageLinks"));
+    EXPECT_EQ(controls.Text("E_SitemapUrl"), "");
+    EXPECT_EQ(controls.Text("CMB_OutputCharset"), "utf-8");
 }
 
 TEST(SetDefaultValues, ReplacesEverySettingOfAnOlderProject)

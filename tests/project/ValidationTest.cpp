@@ -159,6 +159,25 @@ TEST_F(ValidateParametersTest, ChecksInOrderAndNamesPageAndFocus)
             "E_FirstRow" },
         { "negative tail rows", { { "E_NotCuttedRowNum", "-1" } }, ErrorCode::FieldsIncomplete,
             common, "E_FirstRow" },
+        { "sitemap address", { { "E_SitemapUrl", " https://example.com/price/ \n" } },
+            ErrorCode::Success, "", "" },
+        { "sitemap address without scheme", { { "E_SitemapUrl", "www.example.com" } },
+            ErrorCode::SitemapUrlInvalid, common, "E_SitemapUrl" },
+        { "sitemap address with a query", { { "E_SitemapUrl", "https://example.com/?a=1" } },
+            ErrorCode::SitemapUrlInvalid, common, "E_SitemapUrl" },
+        // The other settings are tested first.
+        { "bad address, long separator", { { "E_SitemapUrl", "example" }, { "E_Delimeter", ";;" } },
+            ErrorCode::DelimiterTooLong, common, "E_Delimeter" },
+        { "bad address, missing workbook",
+            { { "E_SitemapUrl", "example" }, { "E_ExcellFileName", missing } },
+            ErrorCode::WorkbookNotFound, prj, "E_ExcellFileName" },
+        { "no index", { { "E_IndexFileName", "" } }, ErrorCode::Success, "", "" },
+        { "index in a subfolder", { { "E_IndexFileName", "site/index.html" } },
+            ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
+        { "index named like the sitemap", { { "E_IndexFileName", "sitemap.xml" } },
+            ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
+        { "index as the folder itself", { { "E_IndexFileName", ".." } },
+            ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +270,21 @@ TEST_F(ValidateParametersTest, CopiesEveryControlItsOwnWay)
     EXPECT_FALSE(m_params.AutoTblWidth);
     EXPECT_TRUE(m_params.TranslitHtmlFileName);
     EXPECT_EQ(m_params.SHtmlTitle, "<title id=kept>"); // no control: left alone
+}
+
+TEST_F(ValidateParametersTest, TakesSiteSettingsTrimmedAndTheCharsetAsAChoice)
+{
+    m_controls.SetText("E_IndexFileName", W(" оглавление.html\n"));
+    m_controls.SetText("E_IndexTitle", W("\tЦены 2024 "));
+    m_controls.SetText("E_SitemapUrl", " https://example.com ");
+    m_controls.SetChecked("CB_PageLinks", false);
+    m_controls.SetText("CMB_OutputCharset", "Windows-1251");
+    ASSERT_EQ(ValidateParameters(m_controls, m_params).result, ErrorCode::Success);
+    EXPECT_EQ(m_params.IndexFileName, W("оглавление.html"));
+    EXPECT_EQ(m_params.IndexTitle, W("Цены 2024"));
+    EXPECT_EQ(m_params.SitemapUrl, "https://example.com");
+    EXPECT_FALSE(m_params.PageLinks);
+    EXPECT_EQ(m_params.OutputCharset, "windows-1251");
 }
 
 } // namespace

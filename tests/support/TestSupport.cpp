@@ -36,6 +36,10 @@ const char* NameOf(ErrorCode code)
         return "HtmlGenerationFailed";
     case ErrorCode::HeadingRowMissing:
         return "HeadingRowMissing";
+    case ErrorCode::SitemapUrlInvalid:
+        return "SitemapUrlInvalid";
+    case ErrorCode::IndexFileNameInvalid:
+        return "IndexFileNameInvalid";
     case ErrorCode::RunCancelled:
         return "RunCancelled";
     }

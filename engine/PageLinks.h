@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// The bytes of a UTF-8 text with everything but the unreserved characters of an address
+// (A-Z a-z 0-9 - . _ ~) written as %XX, so the result is plain ASCII that needs no escaping
+// inside an attribute or an XML element.
+std::string PercentEncode(std::string_view utf8);
+
+// A relative link to a page of the output folder: its file name (Windows-1251) as UTF-8,
+// percent-encoded, which is the name on disk whatever encoding the linking page has.
+std::string PageHref(std::string_view leaf);
+
+// Appends <a href="PageHref(leaf)">label</a>; the label goes in as it is.
+void AppendPageLink(std::string& text, std::string_view leaf, std::string_view label);
+
+// The line of links under the table of page `current` (from 0) of a section whose pages have
+// the file names `leaves`, in page order: a link to the previous page, the numbers of all pages
+// (the current one in bold, not a link), a link to the next page. Windows-1251; "" for a section
+// of one page.
+std::string PageLinksLine(std::span<const std::string> leaves, std::size_t current);
+
+} // namespace quillmere

@@ -1,0 +1,77 @@
+#include "engine/SiteIndex.h"
+
+#include "engine/PageLinks.h"
+#include "engine/TextHelpers.h"
+
+namespace quillmere {
+namespace {
+
+void AppendSection(std::string& text, const SiteSection& section)
+{
+    text += "<li>";
+    AppendPageLink(text, section.leaves.front(), section.title);
+    if (section.leaves.size() > 1) {
+        for (std::size_t i = 0; i < section.leaves.size(); ++i) {
+            text += ' ';
+            AppendPageLink(text, section.leaves[i], std::to_string(i + 1));
+        }
+    }
+    if (!section.subsections.empty()) {
+        text += "\n<ul>\n";
+        for (const SiteSubsection& subsection : section.subsections) {
+            text += "<li>";
+            AppendPageLink(text, section.leaves[subsection.page], subsection.title);
+            text += "</li>\n";
+        }
+        text += "</ul>";
+    }
+    text += "</li>\n";
+}
+
+// A title's last word is followed by no blank, and the helper takes only blank-ended words;
+// the blank added here lets a one-word title count as well.
+KeyWordList IndexKeyWords(const RunParameters& params, const std::vector<SiteSection>& sections)
+{
+    KeyWordList KeyWords;
+    StartPageKeyWords(params, KeyWords);
+    for (const SiteSection& section : sections) {
+        AddTextKeyWords(KeyWords, section.title + ' ');
+        for (const SiteSubsection& subsection : section.subsections)
+            AddTextKeyWords(KeyWords, subsection.title + ' ');
+    }
+    return KeyWords;
+}
+
+} // namespace
+
+std::string IndexPageText(const RunParameters& params, const std::vector<SiteSection>& sections)
+{
+    const KeyWordList KeyWords = IndexKeyWords(params, sections);
+    std::string text = params.HtmlTop;
+    text += params.SHtmlHeader;
+    text += params.SHtmlTitle;
+    text += params.IndexTitle;
+    text += params.EHtmlTitle;
+    text += params.HtmlMetaContent;
+    text += params.HtmlOtherMeta;
+    text += params.HtmlMetaUrl;
+    text += params.SHtmlMetaKeyWords;
+    text += JoinKeyWords(params, KeyWords);
+    text += params.EHtmlMetaKeyWords;
+    text += params.SHtmlMetaDescription;
+    text += MakeDescription(params, KeyWords);
+    text += params.EHtmlMetaDescription;
+    text += params.EHtmlHeader;
+    text += params.SHtmlBody;
+    text += "<ul>\n";
+    for (const SiteSection& section : sections)
+        AppendSection(text, section);
+    text += "</ul>\n";
+    text += params.HtmlAddressRec;
+    text += params.HtmlBannerCode;
+    text += params.EHtmlBody;
+    text += params.HtmlFoot;
+    return text;
+}
+
+} // namespace quillmere

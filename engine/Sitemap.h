@@ -1,0 +1,31 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// The name of the sitemap in the output folder.
+inline constexpr std::string_view kSitemapFileName = "sitemap.xml";
+
+// True for an absolute address that pages can be published under: "http://" or "https://" (any
+// letter case), a host of letters, digits, "-" and "." with an optional ":port", then an
+// optional path. Blanks, control characters, quotes, "<", ">", "\", "?" and "#" are refused
+// anywhere; letters beyond ASCII only in the path. Windows-1251.
+bool IsSitemapBaseUrl(std::string_view url);
+
+// The address of a page: the base (Windows-1251, as IsSitemapBaseUrl takes it) with one "/"
+// between it and the file name, the name and any non-ASCII letter of the base percent-encoded
+// as UTF-8.
+std::string SitemapLocation(std::string_view baseUrl, std::string_view leaf);
+
+// The sitemap (sitemaps.org schema 0.9, UTF-8): one <url> per file name, in the order given,
+// each with its <loc> and the date as <lastmod>.
+std::string SitemapText(
+    std::string_view baseUrl, std::span<const std::string> leaves, std::string_view date);
+
+// Today's date in the local time zone, as YYYY-MM-DD.
+std::string LocalDateToday();
+
+} // namespace quillmere
