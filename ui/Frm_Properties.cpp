@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -87,9 +88,18 @@ TProperties_frm::TProperties_frm(QWidget* parent)
         if (entry.control.empty())
             continue;
         const QString name = NameOf(entry.control);
-        QWidget* widget = entry.kind == SettingKind::Flag
-            ? static_cast<QWidget*>(findChild<QCheckBox*>(name))
-            : static_cast<QWidget*>(findChild<MemoEdit*>(name));
+        QWidget* widget = nullptr;
+        if (entry.kind == SettingKind::Flag) {
+            widget = findChild<QCheckBox*>(name);
+        } else if (entry.kind == SettingKind::Choice) {
+            auto* list = findChild<QComboBox*>(name);
+            if (list) // the catalogue's choices, shown as they are written into the pages
+                for (const std::string_view choice : ChoicesOf(entry))
+                    list->addItem(ToQString(choice));
+            widget = list;
+        } else {
+            widget = findChild<MemoEdit*>(name);
+        }
         assert(widget && "every setting's control is laid out in the form");
         m_settingControls.push_back({ &entry, widget });
     }
@@ -387,6 +397,8 @@ ControlsModel TProperties_frm::ReadControls() const
     for (const SettingControl& control : m_settingControls) {
         if (auto* box = qobject_cast<QCheckBox*>(control.widget))
             controls.SetChecked(control.entry->control, box->isChecked());
+        else if (auto* list = qobject_cast<QComboBox*>(control.widget))
+            controls.SetText(control.entry->control, ToCp1251(list->currentText()));
         else
             controls.SetText(control.entry->control,
                 ToCp1251(static_cast<MemoEdit*>(control.widget)->toPlainText()));
@@ -399,6 +411,9 @@ void TProperties_frm::ShowControls(const ControlsModel& controls)
     for (const SettingControl& control : m_settingControls) {
         if (auto* box = qobject_cast<QCheckBox*>(control.widget))
             box->setChecked(controls.Checked(control.entry->control));
+        else if (auto* list = qobject_cast<QComboBox*>(control.widget))
+            list->setCurrentText(
+                ToQString(CanonicalChoice(*control.entry, controls.Text(control.entry->control))));
         else
             static_cast<MemoEdit*>(control.widget)
                 ->setPlainText(ToQString(controls.Text(control.entry->control)));

@@ -315,7 +315,7 @@ void Frm_PropertiesTest::CheckBoxesShowCaptionLeftAndHintsStayAMinute()
 {
     Shown s;
     const QList<QCheckBox*> boxes = s.window.findChildren<QCheckBox*>();
-    QCOMPARE(boxes.size(), 4);
+    QCOMPARE(boxes.size(), 5);
     for (QCheckBox* box : boxes)
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
     int hinted = 0;
