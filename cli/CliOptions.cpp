@@ -46,8 +46,9 @@ Options:
   -V, --version   show the version and exit
 
 Output:
-  Each page file written is printed on standard output, one path a line; the
-  pages of one project are printed together. The final message ("Процесс
+  Each file written (pages, and the index page and sitemap.xml when the project
+  asks for them) is printed on standard output, one path a line; the files of
+  one project are printed together. The final message ("Процесс
   успешно завершен" or the error's message) goes to standard error, on failure
   followed by a line with the reason when one is known; with several projects
   it starts with the project file's name. Damage mended in reading the workbook
@@ -69,6 +70,8 @@ Exit status (of the first failing project in command-line order):
   18  no workbook file at the configured name
   19  the pages could not be made
   20  neither a column count nor a heading row to count the columns by
+  21  the sitemap's site address is no absolute http:// or https:// address
+  22  the index page's name is no plain file name
    1  any other failure
 
 See quillmere-cli(1) for more.

@@ -101,6 +101,11 @@ void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordLis
     file.Write(params.SHtmlBody);
     for (const std::string& block : PageLines.Blocks())
         file.Write(block);
+}
+
+void WritePageEnd(PageFile& file, const RunParameters& params, std::string_view pageLinks)
+{
+    file.Write(pageLinks);
     file.Write(params.HtmlAddressRec);
     file.Write(params.HtmlReturnLink);
     file.Write(params.HtmlBannerCode);

@@ -39,9 +39,13 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
 // The title element shows TitleContent when it is set, else the page's own title.
 void WritePageHead(PageFile& file, const RunParameters& params, std::string_view PageTitle);
 
-// Ends the table, then writes the keywords, the description, the end of the head, the body with
-// the table, the address, return link and banner, and the two closing fragments.
+// Ends the table, then writes the keywords, the description, the end of the head and the body
+// up to the end of the table.
 void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordList& KeyWords,
     PageLineList& PageLines);
+
+// What follows the table: the line of links to the section's other pages ("" for none), the
+// address, return link and banner, and the two closing fragments.
+void WritePageEnd(PageFile& file, const RunParameters& params, std::string_view pageLinks);
 
 } // namespace quillmere

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/Cp1251.h"
+
 namespace quillmere {
 namespace {
 
@@ -63,8 +65,9 @@ bool LinkNamed(int fd, const std::filesystem::path& folder, std::filesystem::pat
 
 } // namespace
 
-PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished)
+PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished, Output output)
     : m_finalPath(std::move(finalPath))
+    , m_output(output)
 {
     if (m_finalPath.native().find('\0') != std::string::npos)
         throw PageWriteError("a page file name may not hold a zero byte");
@@ -93,6 +96,14 @@ PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished)
 PageFile::~PageFile() { Discard(); }
 
 void PageFile::Write(std::string_view bytes)
+{
+    if (m_output == Output::Utf8)
+        Buffer(Cp1251ToUtf8(bytes));
+    else
+        Buffer(bytes);
+}
+
+void PageFile::Buffer(std::string_view bytes)
 {
     if (m_buffer.size() + bytes.size() <= kBufferSize) {
         m_buffer += bytes;
@@ -162,6 +173,34 @@ void PageFile::PutInPlace()
     if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
         throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
     m_tempPath.clear();
+}
+
+void PageFile::Suspend()
+{
+    try {
+        Flush();
+        if (m_tempPath.empty() && !LinkNamed(m_fd, m_folder, m_tempPath)) {
+            const int error = errno;
+            m_tempPath.clear();
+            throw PageWriteError(Describe(m_finalPath, "cannot keep page file", error));
+        }
+        Close();
+        std::string().swap(m_buffer);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void PageFile::Resume()
+{
+    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int error = errno;
+        Discard();
+        throw PageWriteError(Describe(m_finalPath, "cannot reopen page file", error));
+    }
+    m_buffer.reserve(kBufferSize);
 }
 
 void PageFile::Close()

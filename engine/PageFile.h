@@ -23,10 +23,14 @@ public:
     // else under a temporary name beside the final one (also what Named asks for).
     enum class Unfinished { Automatic, Named };
 
+    // How the bytes given to Write reach the file: as they are, or taken as Windows-1251 and
+    // written as UTF-8.
+    enum class Output { AsGiven, Utf8 };
+
     // Throws PageWriteError when the file cannot be created (a missing folder, a name the file
     // system refuses).
-    explicit PageFile(
-        std::filesystem::path finalPath, Unfinished unfinished = Unfinished::Automatic);
+    explicit PageFile(std::filesystem::path finalPath,
+        Unfinished unfinished = Unfinished::Automatic, Output output = Output::AsGiven);
     ~PageFile();
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
@@ -36,9 +40,16 @@ public:
     // Writes out the buffer, closes the file and puts it in place; throws PageWriteError, having
     // removed what was written.
     void Commit();
+    // Writes out the buffer and closes the file, which stays unfinished under a temporary name
+    // and holds no buffer, so many pages can wait for their end at the cost of their names only.
+    // Resume opens it again to append; a suspended page that is never committed is removed like
+    // any other. Both throw PageWriteError.
+    void Suspend();
+    void Resume();
     const std::filesystem::path& FinalPath() const { return m_finalPath; }
 
 private:
+    void Buffer(std::string_view bytes);
     void PutInPlace();
     void Flush();
     void WriteAll(std::string_view bytes);
@@ -51,6 +62,7 @@ private:
 
     int m_fd = -1;
     std::string m_buffer;
+    Output m_output;
 };
 
 } // namespace quillmere

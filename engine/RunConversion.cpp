@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "engine/ColumnLayout.h"
+#include "engine/OutputCharset.h"
 #include "engine/PageAssembly.h"
 #include "engine/PageFile.h"
 #include "engine/PageFileName.h"
+#include "engine/SiteBuilder.h"
 #include "engine/TextHelpers.h"
 
 namespace quillmere {
@@ -108,12 +111,19 @@ private:
 // because which cells are read, and when, decides where pages break.
 class Conversion final {
 public:
+    // The run works on a copy whose fragments declare the charset the files are written in;
+    // the record keeps the user's fragments and gets the counted columns.
     Conversion(RunParameters& params, WorksheetAccess& sheet, const RunObserver& observer)
-        : m_params(params)
+        : m_record(params)
+        , m_params(params)
         , m_wholeSheet(sheet)
         , m_sheet(sheet)
         , m_observer(observer)
-    { }
+        , m_site(m_params, [this](const std::filesystem::path& path) { Placed(path); })
+    {
+        if (WritesUtf8(m_params))
+            DeclareUtf8InFragments(m_params);
+    }
 
     void Run()
     {
@@ -122,6 +132,7 @@ public:
             throw std::invalid_argument("the row limit of a page must be at least 1");
         // The heading row is read as it is: one below the edge stays an error.
         m_layout = SettleColumns(m_params, m_wholeSheet);
+        m_record.InfCells = m_params.InfCells;
         m_glue.emplace(m_params);
         if (m_observer.started) {
             const std::int64_t last = m_sheet.LastUsedRow();
@@ -130,6 +141,7 @@ public:
         Walk();
         if (PageOpen)
             ClosePage();
+        m_site.Finish();
         if (m_observer.progress)
             m_observer.progress(m_rowsWalked);
     }
@@ -180,6 +192,7 @@ private:
             SectionTitle = title;
             AddTextKeyWords(KeyWords, SectionTitle);
             PageLines.Append(SectionLine(m_params, SectionTitle));
+            m_site.AddSubsection(SectionTitle, false);
         } else {
             const double size = m_sheet.CellFontSize(CurrentRow, m_params.InfCol);
             if (TitleFontSize <= size) {
@@ -189,6 +202,7 @@ private:
             } else {
                 SectionTitle = title;
                 NewMainSection = false;
+                m_site.AddSubsection(SectionTitle, true); // it opens the next page
             }
         }
         NextRow();
@@ -237,12 +251,16 @@ private:
 
         if (m_params.OutHtmlDir.empty())
             throw PageWriteError("no folder is set for the pages");
-        if (NewMainSection || !m_haveSectionBase)
+        if (NewMainSection || !m_haveSectionBase) {
             ChooseSectionBase();
-        std::filesystem::path path
-            = PageFilePath(m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo));
+            m_site.StartSection(PageTitle);
+        }
+        std::string leaf = PageFileLeaf(m_sectionBase, PageNo);
+        std::filesystem::path path = PageFilePath(m_params.OutHtmlDir, leaf);
         m_pathsWritten.insert(path.string());
-        m_pageFile.emplace(std::move(path));
+        m_site.AddPage(std::move(leaf));
+        m_pageFile = std::make_unique<PageFile>(
+            std::move(path), PageFile::Unfinished::Automatic, m_output);
         WritePageHead(*m_pageFile, m_params, PageTitle);
         PageOpen = true;
 
@@ -264,7 +282,8 @@ private:
         const std::string base = PageFileBase(m_params, PageTitle);
         m_sectionBase = base;
         m_haveSectionBase = true;
-        for (std::int64_t suffix = 2; m_pathsWritten.contains(
+        for (std::int64_t suffix = 2; m_site.ReservesBase(m_sectionBase)
+             || m_pathsWritten.contains(
                  PageFilePath(m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo)).string());
              ++suffix)
             m_sectionBase = base + "-" + std::to_string(suffix);
@@ -273,12 +292,14 @@ private:
     void ClosePage()
     {
         WritePageTail(*m_pageFile, m_params, KeyWords, PageLines);
-        m_pageFile->Commit();
-        const std::string pathUtf8 = m_pageFile->FinalPath().string();
-        m_pageFile.reset();
         PageOpen = false;
+        m_site.ClosePage(std::move(m_pageFile));
+    }
+
+    void Placed(const std::filesystem::path& path)
+    {
         if (m_observer.pageWritten)
-            m_observer.pageWritten(pathUtf8);
+            m_observer.pageWritten(path.string());
     }
 
     void AppendDataRow()
@@ -308,15 +329,19 @@ private:
         return Trim(m_sheet.CellTextView(row, m_params.InfCol, m_scratch)).empty();
     }
 
-    RunParameters& m_params;
+    RunParameters& m_record;
+    RunParameters m_params;
     WorksheetAccess& m_wholeSheet;
     SheetWithinEdge m_sheet; // what the walk reads
     const RunObserver& m_observer;
+    PageFile::Output m_output
+        = WritesUtf8(m_params) ? PageFile::Output::Utf8 : PageFile::Output::AsGiven;
+    SiteBuilder m_site;
     ColumnLayout m_layout;
     std::optional<DataRowGlue> m_glue;
     KeyWordList KeyWords;
     PageLineList PageLines;
-    std::optional<PageFile> m_pageFile; // removed unfinished if the run fails
+    std::unique_ptr<PageFile> m_pageFile; // removed unfinished if the run fails
     std::unordered_set<std::string> m_pathsWritten;
     std::string m_scratch; // the text of a cell when the sheet gives no view of it
     std::string m_sectionBase;

@@ -31,17 +31,31 @@ TEST(QuillmereCli, ConvertsSamplePriceList)
         EXPECT_TRUE(fs::is_regular_file(line)) << line;
         printed.insert(fs::path(line).filename().string());
     }
+    // The sample is a site: its pages, the index its return links lead to, and a sitemap.
     const std::set<std::string> expected
         = { "ofisnaya_mebel_1.html", "kompyuternaya_tehnika_1.html", "kancelyarskie_tovarii_1.html",
-              "kancelyarskie_tovarii_2.html" };
+              "kancelyarskie_tovarii_2.html", "index.html", "sitemap.xml" };
     EXPECT_EQ(printed, expected);
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(pages), {})),
         expected.size());
 
+    // UTF-8 throughout, declared as such.
     const std::string page = ReadFileBytes(pages / "ofisnaya_mebel_1.html");
-    EXPECT_NE(page.find(W("<title>Офисная мебель</title>")), std::string::npos);
-    EXPECT_NE(page.find(W("Кресла и стулья")), std::string::npos);
-    EXPECT_NE(page.find(W("Телефон: <b>+7 (495) 000-00-00</b>")), std::string::npos);
+    EXPECT_NE(page.find("<title>Офисная мебель</title>"), std::string::npos);
+    EXPECT_NE(page.find("Кресла и стулья"), std::string::npos);
+    EXPECT_NE(page.find("Телефон: <b>+7 (495) 000-00-00</b>"), std::string::npos);
+    EXPECT_NE(page.find("charset=utf-8"), std::string::npos);
+    EXPECT_EQ(page.find("charset=windows-1251"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"index.html\">"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(pages / "kancelyarskie_tovarii_2.html")
+                  .find("<a href=\"kancelyarskie_tovarii_1.html\">&larr; Предыдущая</a>"),
+        std::string::npos);
+    const std::string index = ReadFileBytes(pages / "index.html");
+    EXPECT_NE(
+        index.find("<a href=\"ofisnaya_mebel_1.html\">Офисная мебель</a>"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(pages / "sitemap.xml")
+                  .find("<loc>https://www.example.com/price/kancelyarskie_tovarii_2.html</loc>"),
+        std::string::npos);
 }
 
 TEST(QuillmereCli, ReportsFailuresByStatusAndMessage)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MemoryWorksheet.h"
+#include "tests/support/SmallPriceList.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -444,119 +445,13 @@ TEST_F(RunConversionTest, HeadingRowBelowTheEdgeStaysAnError)
     EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
 }
 
-// Compares two pages line by line and names the first line that differs.
-void ExpectSamePage(const fs::path& expectedFile, const fs::path& actualFile)
-{
-    SCOPED_TRACE(expectedFile.filename().string());
-    ASSERT_TRUE(fs::exists(actualFile)) << "no page " << actualFile;
-    const std::string expected = ReadFileBytes(expectedFile);
-    const std::string actual = ReadFileBytes(actualFile);
-    std::istringstream expectedLines(expected);
-    std::istringstream actualLines(actual);
-    std::string expectedLine;
-    std::string actualLine;
-    for (int line = 1; std::getline(expectedLines, expectedLine); ++line) {
-        if (!std::getline(actualLines, actualLine)) {
-            ADD_FAILURE() << "the page ends before line " << line;
-            return;
-        }
-        if (actualLine != expectedLine) {
-            ADD_FAILURE() << "line " << line << " differs\nexpected: " << Cp1251ToUtf8(expectedLine)
-                          << "\n  actual: " << Cp1251ToUtf8(actualLine);
-            return;
-        }
-    }
-    EXPECT_EQ(actual, expected) << "the pages differ after their common lines";
-}
-
 TEST_F(RunConversionTest, WritesSmallPriceListByteForByte)
 {
-    const auto line = [](std::string fragment) { return fragment + "\n"; };
-    params.HtmlTop
-        = line(R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0 Transitional//EN"><html>)");
-    params.HtmlFoot = line("</html>");
-    params.SHtmlHeader = "<head>";
-    params.EHtmlHeader = line("</head>");
-    params.SHtmlTitle = "<title>";
-    params.EHtmlTitle = line("</title>");
-    params.HtmlMetaContent
-        = line(R"(<META HTTP-EQUIV="Content-type" CONTENT="text/html; charset=windows-1251">)");
-    params.HtmlOtherMeta = line(R"(<meta NAME="ROBOTS" CONTENT="INDEX, ALL">)");
-    params.HtmlMetaUrl = line(R"(<META NAME="URL" CONTENT="http://www.example.com/">)");
-    params.SHtmlMetaKeyWords = R"(<meta name="keywords" content=" )";
-    params.EHtmlMetaKeyWords = line(R"(">)");
-    params.SHtmlMetaDescription = R"(<meta name="description" content=")";
-    params.EHtmlMetaDescription = line(R"(">)");
-    params.SHtmlBody = line("<body>");
-    params.EHtmlBody = line("</body>");
-    params.SHtmlTbl = line("<table border=1 cellpadding=0 cellspacing=0 width=90%>");
-    params.EHtmlTbl = line("</table>");
-    params.HtmlSTblTitle = R"(<tr align=center><div align="center"><b><u><font color="#0000cc">)";
-    params.HtmlSSectionWithAutoNum = R"(<tr align=center><td>&nbsp;</td><td colspan=")";
-    params.HtmlETblTitle = line("</font></u></b></div> </tr>");
-    params.HtmlSTblRec = "<tr>";
-    params.HtmlETblRec = line("</tr>");
-    params.HtmlSTblCol = "<td>";
-    params.HtmlETblCol = "</td>";
-    params.HtmlSSection = R"(<tr align=center><td colspan=")";
-    params.HtmlMSection = R"("><div align="center"><b><u>)";
-    params.HtmlESection = line("</u></b></div></td></tr>");
-    params.HtmlAddressRec = line(W("<p>Адрес: Москва</p>"));
-    params.HtmlReturnLink = line(W("<a href=\"index.html\">Назад</a>"));
-    params.HtmlBannerCode = "";
-    params.HtmlSHeaderTblCol = R"(<td><div align="center"><b><font color=gray>)";
-    params.HtmlEHeaderTblCol = "</font></b></div></td>";
-    params.AdditionalKeyWords = W("прайс цены ");
-    params.AdditionalDescription = W("Прайс-лист");
-    params.MaxDescriptionLength = 40;
-    params.MinCharInTitle = 1;
-    params.FirstRow = 2;
-    params.HeadRowNum = 1;
-    params.InfCells = -1;
-    params.MaxHtmlRow = 3;
-    params.NotCuttedRowNum = 2;
-    params.AutoNumHtmlRow = true;
-    params.AutoTblWidth = true;
-    params.TranslitHtmlFileName = true;
-
-    const std::vector<std::vector<const char*>> rows = {
-        { "Наименование", "Цена", "Ед." },
-        { "#  и Офисная мебель" },
-        { "Стол письменный", "1500", "шт." },
-        { "Кресло \"Босс\" кожаное", "700,50", "шт." },
-        { "##Шкафы" },
-        { "Шкаф книжный", "3200", "" },
-        { "Шкаф для одежды", "4100", "шт." },
-        { "ШКАФ угловой", "9900", "шт." },
-        { "Тумба", "  ", "шт." },
-        { "#Техника" },
-        { "Монитор 19 дюймов", "5000", "шт." },
-    };
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int row = static_cast<int>(r) + 1;
-        FillColumn(sheet, row, { rows[r][0] });
-        for (std::size_t c = 1; c < rows[r].size(); ++c)
-            sheet.SetCell(row, static_cast<int>(c) + 1, W(rows[r][c]));
-    }
-    sheet.SetColumnWidth(1, 30.5);
-    sheet.SetColumnWidth(2, 8.43);
-    sheet.SetColumnWidth(3, 10.5);
-
+    sheet = MemoryWorksheet {};
+    SetUpSmallPriceList(params, sheet, dir.path());
     ASSERT_EQ(Run(), ErrorCode::Success);
     EXPECT_EQ(params.InfCells, 3);
-    const char* dataRoot = std::getenv("QUILLMERE_TEST_DATA");
-    ASSERT_NE(dataRoot, nullptr);
-    const fs::path expectedFolder = fs::path(dataRoot) / "engine-small";
-    std::vector<std::string> expectedNames;
-    for (const fs::directory_entry& entry : fs::directory_iterator(expectedFolder)) {
-        expectedNames.push_back(entry.path().filename().string());
-        ExpectSamePage(entry.path(), dir.path() / entry.path().filename());
-    }
-    std::sort(expectedNames.begin(), expectedNames.end());
-    std::vector<std::string> actualNames;
-    for (const auto& [name, content] : Pages(dir.path()))
-        actualNames.push_back(name);
-    EXPECT_EQ(actualNames, expectedNames);
+    ExpectSameFolder(TestDataFolder("engine-small"), dir.path());
 }
 
 } // namespace

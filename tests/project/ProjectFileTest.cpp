@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/RunConversion.h"
 #include "project/PatchedIniFiles.h"
 #include "project/SettingsCatalogue.h"
+#include "tests/support/MemoryWorksheet.h"
+#include "tests/support/SmallPriceList.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -100,6 +103,27 @@ TEST(LoadProjectFile, GivesLoadDefaultsForMissingKeys)
     EXPECT_FALSE(params.PageLinks);
     EXPECT_EQ(params.SitemapUrl, "");
     EXPECT_EQ(params.OutputCharset, "windows-1251");
+}
+
+TEST(LoadProjectFile, FileWithoutSiteValuesConvertsToTheSameBytesAsBefore)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "older.ini";
+    WriteBytes(file, "[ExcelValues]\r\nFirstRow=2\r\n[HtmlValues]\r\nMaxHtmlRow=3\r\n");
+    RunParameters loaded;
+    SetDefaultValues(loaded); // a new project's site settings, all on, before the load
+    ASSERT_EQ(LoadProjectFile(file.string(), loaded), ErrorCode::Success);
+
+    const fs::path pages = dir.path() / "pages";
+    fs::create_directory(pages);
+    RunParameters params;
+    MemoryWorksheet sheet;
+    SetUpSmallPriceList(params, sheet, pages);
+    for (const SettingEntry& entry : SettingsCatalogue())
+        if (entry.section == kSiteValuesSection)
+            std::visit([&](auto field) { params.*field = loaded.*field; }, entry.field);
+    ASSERT_EQ(RunConversion(params, sheet), ErrorCode::Success);
+    ExpectSameFolder(TestDataFolder("engine-small"), pages); // no index, sitemap or links
 }
 
 TEST(LoadProjectFile, ReadsSiteValuesAndTheCharsetAsAChoice)

@@ -806,13 +806,20 @@ void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
     QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
     QCOMPARE(closer.seen[0].icon, QMessageBox::Information);
     QCOMPARE(closer.seen[0].ownerClass, QString());
+    // A new project makes a site: the pages and their index, in UTF-8.
     const QStringList pages = QDir(temp.path()).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(pages, QStringList({ "razdel_1.html" }));
-    std::ifstream page(
-        std::filesystem::path(temp.filePath(pages[0]).toStdString()), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(page)), {});
-    QVERIFY(text.find(Utf8ToCp1251("Товар")) != std::string::npos);
-    QVERIFY(text.find(Utf8ToCp1251("Подраздел")) != std::string::npos);
+    QCOMPARE(pages, QStringList({ "index.html", "razdel_1.html" }));
+    const auto read = [&temp](const QString& name) {
+        std::ifstream file(
+            std::filesystem::path(temp.filePath(name).toStdString()), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+    const std::string text = read(QStringLiteral("razdel_1.html"));
+    QVERIFY(text.find("Товар") != std::string::npos);
+    QVERIFY(text.find("Подраздел") != std::string::npos);
+    QVERIFY(text.find("charset=utf-8") != std::string::npos);
+    QVERIFY(
+        read(QStringLiteral("index.html")).find("<a href=\"razdel_1.html\">") != std::string::npos);
 }
 
 QTEST_MAIN(Frm_PropertiesTest)

@@ -1,0 +1,206 @@
+#include "engine/SiteBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/RunConversion.h"
+#include "engine/Sitemap.h"
+#include "tests/support/MemoryWorksheet.h"
+#include "tests/support/SmallPriceList.h"
+#include "tests/support/TestSupport.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>; // file name -> content
+
+Files FolderFiles(const fs::path& folder)
+{
+    Files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The title column is also the only informative column: "#T" is a main title, "##T" a
+// subsection title, anything else a data row. Fragments are markers, so a page of a section
+// "Main" reads "MainT:Main| a| b|" (its title element, then its table) followed by what the
+// site adds.
+class SiteRunTest : public testing::Test {
+protected:
+    SiteRunTest()
+    {
+        params.ExcellSheetName = "Sheet1";
+        params.OutHtmlDir = dir.path().string();
+        params.Delimeter = " ";
+        params.FirstRow = 1;
+        params.InfCol = 1;
+        params.InfColNumber = 1;
+        params.InfCells = 1;
+        params.MaxHtmlRow = 2;
+        params.NotCuttedRowNum = 1;
+        params.MaxDescriptionLength = 255;
+        params.HtmlSTblTitle = "T:";
+        params.HtmlETblTitle = "|";
+        params.HtmlSTblCol = " ";
+        params.HtmlETblRec = "|";
+        params.HtmlAddressRec = "[a]";
+    }
+
+    void Fill(const std::vector<const char*>& rows)
+    {
+        int row = 1;
+        for (std::string_view text : rows) {
+            if (text.starts_with("##"))
+                sheet.SetTitle(row++, 1, W(text.substr(2)), 10);
+            else if (text.starts_with("#"))
+                sheet.SetTitle(row++, 1, W(text.substr(1)), 14);
+            else
+                sheet.SetCell(row++, 1, W(text));
+        }
+    }
+
+    ErrorCode Run()
+    {
+        RunObserver observer;
+        observer.pageWritten = [this](std::string_view path) {
+            placed.push_back(fs::path(path).filename().string());
+        };
+        return RunConversion(params, sheet, observer);
+    }
+
+    TempDir dir;
+    MemoryWorksheet sheet;
+    RunParameters params;
+    std::vector<std::string> placed;
+};
+
+TEST_F(SiteRunTest, LinksThePagesOfASectionAndNoneOfASinglePage)
+{
+    params.PageLinks = true;
+    Fill({ "#Main", "a", "b", "c", "d", "e", "f", "#Next", "x", "" });
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    const Files expected = {
+        { "Main_1.html",
+            W("MainT:Main| a| b|<p><b>1</b> <a href=\"Main_2.html\">2</a> <a "
+              "href=\"Main_3.html\">3</a> "
+              "<a href=\"Main_2.html\">Следующая &rarr;</a></p>[a]") },
+        { "Main_2.html",
+            W("MainT:Main| c| d|<p><a href=\"Main_1.html\">&larr; Предыдущая</a> "
+              "<a href=\"Main_1.html\">1</a> <b>2</b> <a href=\"Main_3.html\">3</a> "
+              "<a href=\"Main_3.html\">Следующая &rarr;</a></p>[a]") },
+        { "Main_3.html",
+            W("MainT:Main| e| f|<p><a href=\"Main_2.html\">&larr; Предыдущая</a> "
+              "<a href=\"Main_1.html\">1</a> <a href=\"Main_2.html\">2</a> <b>3</b></p>[a]") },
+        { "Next_1.html", "NextT:Next| x|[a]" }, // one page: no line
+    };
+    EXPECT_EQ(FolderFiles(dir.path()), expected); // and no waiting file is left behind
+    EXPECT_EQ(placed,
+        (std::vector<std::string> { "Main_1.html", "Main_2.html", "Main_3.html", "Next_1.html" }));
+}
+
+TEST_F(SiteRunTest, WritesSmallPriceListSiteByteForByte)
+{
+    sheet = MemoryWorksheet {};
+    SetUpSmallPriceList(params, sheet, dir.path());
+    params.IndexFileName = "index.html";
+    params.IndexTitle = W("Прайс-лист");
+    params.PageLinks = true;
+    params.SitemapUrl = "https://www.example.com/price/";
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    EXPECT_EQ(placed.back(), "sitemap.xml");
+    // The hand-worked sitemap stands for any run date.
+    const fs::path sitemap = dir.path() / "sitemap.xml";
+    const std::string dated = ReadFileBytes(sitemap);
+    const std::string undated = ReplaceAll(dated, LocalDateToday(), "@LASTMOD@");
+    EXPECT_NE(undated, dated);
+    std::ofstream(sitemap, std::ios::binary | std::ios::trunc) << undated;
+    ExpectSameFolder(TestDataFolder("site-small"), dir.path());
+}
+
+TEST_F(SiteRunTest, WritesUtf8WithItsOwnDeclaration)
+{
+    params.OutputCharset = "utf-8";
+    params.TranslitHtmlFileName = true;
+    params.IndexFileName = "index.html";
+    params.IndexTitle = W("Оглавление");
+    params.HtmlMetaContent = "<META CONTENT=\"text/html; charset=windows-1251\">";
+    params.HtmlOtherMeta = "<meta charset='Windows-1251'>";
+    params.TitleContent = "";
+    Fill({ "#Цены", "Рубль &#8381; ёЁ", "" });
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    const Files files = FolderFiles(dir.path());
+    // Title element, the two declarations, keywords and description, the table.
+    EXPECT_EQ(files.at("cenii_1.html"),
+        "Цены<META CONTENT=\"text/html; charset=utf-8\"><meta charset='utf-8'>"
+        "Рубль  &#8381;  Рубль  &#8381; T:Цены| Рубль &#8381; ёЁ|[a]");
+    const std::string& index = files.at("index.html");
+    EXPECT_EQ(index.rfind(
+                  "Оглавление<META CONTENT=\"text/html; charset=utf-8\"><meta charset='utf-8'>", 0),
+        0u)
+        << index;
+    EXPECT_NE(index.find("<a href=\"cenii_1.html\">Цены</a>"), std::string::npos) << index;
+    EXPECT_EQ(params.HtmlMetaContent, "<META CONTENT=\"text/html; charset=windows-1251\">")
+        << "the project's own fragments stay as the user wrote them";
+}
+
+TEST_F(SiteRunTest, SectionNamedLikeTheIndexTakesTheSuffix)
+{
+    params.IndexFileName = "index_2.html";
+    Fill({ "#index", "a", "b", "c", "d", "" });
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    const Files files = FolderFiles(dir.path());
+    EXPECT_EQ(files.count("index-2_1.html"), 1u);
+    EXPECT_EQ(files.count("index-2_2.html"), 1u);
+    ASSERT_EQ(files.count("index_2.html"), 1u);
+    EXPECT_NE(files.at("index_2.html").find("<a href=\"index-2_2.html\">2</a>"), std::string::npos);
+    EXPECT_EQ(files.size(), 3u);
+}
+
+TEST_F(SiteRunTest, FailedRunKeepsEarlierIndexAndSitemapAndNoWaitingPage)
+{
+    params.IndexFileName = "index.html";
+    params.SitemapUrl = "https://example.com/";
+    params.PageLinks = true;
+    std::ofstream(dir.path() / "index.html") << "earlier index";
+    std::ofstream(dir.path() / "sitemap.xml") << "earlier sitemap";
+    std::ofstream(dir.path() / "Next_1.html") << "earlier page";
+    Fill({ "#Main", "a", "#Next", "x", "y", "z", "w", "" });
+    sheet.FailOnRow(6); // inside the second page of Next, which waits for its links
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+    const Files expected = {
+        { "Main_1.html", "MainT:Main| a|[a]" },
+        { "Next_1.html", "earlier page" },
+        { "index.html", "earlier index" },
+        { "sitemap.xml", "earlier sitemap" },
+    };
+    EXPECT_EQ(FolderFiles(dir.path()), expected);
+}
+
+TEST_F(SiteRunTest, IndexThatCannotBePutInPlaceFailsTheRunWithoutASitemap)
+{
+    params.IndexFileName = "index.html";
+    params.SitemapUrl = "https://example.com/";
+    fs::create_directory(dir.path() / "index.html"); // a folder is in the way
+    Fill({ "#Main", "a", "" });
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "index.html"));
+    EXPECT_FALSE(fs::exists(dir.path() / "sitemap.xml"));
+    // The page and the folder, nothing half-made.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+} // namespace
+} // namespace quillmere
