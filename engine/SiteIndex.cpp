@@ -63,6 +63,8 @@ std::string IndexPageText(const RunParameters& params, const std::vector<SiteSec
     text += params.EHtmlMetaDescription;
     text += params.EHtmlHeader;
     text += params.SHtmlBody;
+    if (!params.IndexTitle.empty()) // the pages show their title above the table; so does the index
+        text += "<h1>" + params.IndexTitle + "</h1>\n";
     text += "<ul>\n";
     for (const SiteSection& section : sections)
         AppendSection(text, section);

@@ -25,9 +25,10 @@ struct SiteSection {
 
 // The index page, Windows-1251: HtmlTop, the head with IndexTitle and the meta fragments (the
 // keywords and description made from the section titles by the pages' own helpers), the body
-// with one list item per section linking to its first page, followed by its page numbers when
-// it has more than one and by its subsections linking to their pages, then HtmlAddressRec,
-// HtmlBannerCode, EHtmlBody and HtmlFoot. Titles go in as they are, like on the pages.
+// with IndexTitle as its heading (when set) and one list item per section linking to its first
+// page, followed by its page numbers when it has more than one and by its subsections linking to
+// their pages, then HtmlAddressRec, HtmlBannerCode, EHtmlBody and HtmlFoot. Titles go in as they
+// are, like on the pages.
 std::string IndexPageText(const RunParameters& params, const std::vector<SiteSection>& sections);
 
 } // namespace quillmere

@@ -48,6 +48,7 @@ TEST(IndexPageText, ListsSectionsTheirPagesAndSubsections)
                                    "[kw:прайс,,Офисная ,мебель ,Столы ,Шкафы ,Техника ]"
                                    "[d:Цены,прайс,,Офисная ,мебель ,Столы ,Шкафы ,Техника ]"
                                    "[/head][body]\n"
+                                   "<h1>Прайс-лист</h1>\n"
                                    "<ul>\n"
                                    "<li><a href=\"ofisnaya_mebel_1.html\">Офисная мебель</a>"
                                    " <a href=\"ofisnaya_mebel_1.html\">1</a>"
@@ -64,7 +65,9 @@ TEST(IndexPageText, ListsSectionsTheirPagesAndSubsections)
 
 TEST(IndexPageText, EmptyRunGivesAnEmptyList)
 {
-    const std::string text = IndexPageText(MarkerParams(), {});
+    RunParameters params = MarkerParams();
+    params.IndexTitle.clear(); // and no heading without a title
+    const std::string text = IndexPageText(params, {});
     EXPECT_NE(text.find("[body]\n<ul>\n</ul>\n[address]"), std::string::npos) << text;
 }
 
