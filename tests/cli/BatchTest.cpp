@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSuccess = "Процесс успешно завершен";
-constexpr std::size_t kSamplePages = 4;
+constexpr std::size_t kSamplePages = 6; // four pages, the index and the sitemap
 
 // A project file `name` in `dir` converting the sample into its own folder `name`-pages,
 // after `change` has had its say.

@@ -63,7 +63,7 @@ TEST(QuillmereCliWatch, RunsOnceMorePerSavedChange)
     EXPECT_EQ(CountOf(run.err, kRunLine), 3u) << run.err;
     EXPECT_EQ(CountOf(run.err, kSuccess), 3u) << run.err;
     EXPECT_TRUE(run.err.ends_with("Наблюдение завершено\n")) << run.err;
-    EXPECT_EQ(Lines(run.out).size(), 12u); // the sample's four pages, three times
+    EXPECT_EQ(Lines(run.out).size(), 18u); // the sample's six files, three times
 }
 
 TEST(QuillmereCliWatch, WaitsForAWorkbookThatIsNotThereYet)
@@ -82,7 +82,7 @@ TEST(QuillmereCliWatch, WaitsForAWorkbookThatIsNotThereYet)
     const Outcome run = cli.Wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(CountOf(run.err, missing), 1u) << run.err;
-    EXPECT_EQ(Lines(run.out).size(), 4u);
+    EXPECT_EQ(Lines(run.out).size(), 6u);
 }
 
 } // namespace
