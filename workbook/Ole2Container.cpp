@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <gsf/gsf.h>
 
@@ -16,6 +21,7 @@ namespace quillmere {
 namespace {
 // Nothing a price list needs comes near this; a larger stream is refused before it is read.
 constexpr std::size_t kMaxStreamBytes = std::size_t { 512 } << 20;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t { 1 } << 30;
 
 using InputPtr = std::unique_ptr<GsfInput, decltype(&g_object_unref)>;
 using InfilePtr = std::unique_ptr<GsfInfile, decltype(&g_object_unref)>;
@@ -86,7 +92,67 @@ std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
     return bytes;
 }
 
-Ole2Contents ReadContents(GsfInput* input)
+// Four-byte values of the allocation table: a sector number, or one of these marks.
+constexpr std::uint32_t kFirstMark = 0xFFFFFFFC; // DIFAT, FAT, end of chain, free
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+
+std::uint32_t Le32At(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// libgsf refuses a whole container for one link of its allocation table that points past the
+// file (or holds a reserved value), even in sectors no stream uses. In a copy such links end
+// their chain instead, so that the sound chains read as they are; nullopt when nothing was
+// mended or the header is beyond sense.
+std::optional<std::string> MendAllocationTable(std::string bytes)
+{
+    if (bytes.size() < 512)
+        return std::nullopt;
+    const unsigned shift = static_cast<unsigned char>(bytes[0x1E]);
+    if (shift != 9 && shift != 12)
+        return std::nullopt;
+    const std::size_t sectorBytes = std::size_t { 1 } << shift;
+    const std::size_t sectors = bytes.size() / sectorBytes - 1;
+    const auto offsetOf
+        = [&](std::uint32_t sector) { return (std::size_t { sector } + 1) << shift; };
+    // The sectors of the table: 109 in the header, the rest in a chain of DIFAT sectors.
+    std::vector<std::uint32_t> tableSectors;
+    const std::uint32_t count = Le32At(bytes, 0x2C);
+    for (std::size_t i = 0; i < 109 && tableSectors.size() < count; ++i)
+        tableSectors.push_back(Le32At(bytes, 0x4C + 4 * i));
+    std::uint32_t difat = Le32At(bytes, 0x44);
+    for (std::size_t steps = 0; tableSectors.size() < count && difat < sectors && steps < sectors;
+         ++steps) {
+        const std::size_t at = offsetOf(difat);
+        for (std::size_t i = 0; i + 1 < sectorBytes / 4 && tableSectors.size() < count; ++i)
+            tableSectors.push_back(Le32At(bytes, at + 4 * i));
+        difat = Le32At(bytes, at + sectorBytes - 4);
+    }
+    bool mended = false;
+    for (const std::uint32_t sector : tableSectors) {
+        if (sector >= sectors)
+            return std::nullopt; // the table itself is lost
+        const std::size_t at = offsetOf(sector);
+        for (std::size_t i = 0; i < sectorBytes / 4; ++i) {
+            const std::uint32_t link = Le32At(bytes, at + 4 * i);
+            if (link < sectors || link >= kFirstMark)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                bytes[at + 4 * i + static_cast<std::size_t>(k)]
+                    = static_cast<char>(kEndOfChain >> (8 * k));
+            mended = true;
+        }
+    }
+    if (!mended)
+        return std::nullopt;
+    return bytes;
+}
+
+Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& fileBytes)
 {
     GError* error = nullptr;
     InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
@@ -94,6 +160,16 @@ Ole2Contents ReadContents(GsfInput* input)
         const std::string reason = ErrorText(error);
         if (reason.find("signature") != std::string::npos)
             throw WorksheetError("не книга Excel");
+        if (fileBytes && reason.find("allocation table") != std::string::npos) {
+            if (std::optional<std::string> mended = MendAllocationTable(fileBytes())) {
+                InputPtr again(gsf_input_memory_new(reinterpret_cast<const guint8*>(mended->data()),
+                                   static_cast<gsf_off_t>(mended->size()), FALSE),
+                    g_object_unref);
+                Ole2Contents contents = ReadContents(again.get(), {});
+                contents.mendedAllocationTable = true;
+                return contents;
+            }
+        }
         Damaged("контейнер OLE2 не читается (" + reason + ")");
     }
     int index = ChildIndex(ole.get(), "Workbook");
@@ -126,7 +202,17 @@ Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
     InputPtr input(gsf_input_stdio_new(file.c_str(), &error), g_object_unref);
     if (!input)
         throw WorksheetError("файл не открывается (" + ErrorText(error) + ")");
-    return ReadContents(input.get());
+    return ReadContents(input.get(), [&file] {
+        // Mending needs the file in memory; one past this is refused as damaged, as before.
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+        std::string bytes;
+        if (!sizeError && size <= kMaxFileBytes) {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return bytes;
+    });
 }
 
 Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
@@ -137,7 +223,7 @@ Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
         g_object_unref);
     if (!input)
         throw WorksheetError("не книга Excel");
-    return ReadContents(input.get());
+    return ReadContents(input.get(), [fileBytes] { return std::string(fileBytes); });
 }
 
 } // namespace quillmere

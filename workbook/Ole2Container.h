@@ -15,6 +15,8 @@ struct Ole2Contents {
     // Without either: the two streams of an encrypted .xlsx.
     std::string encryptionInfo;
     std::optional<std::string> encryptedPackage;
+    // The allocation table linked past the file and was mended to be read.
+    bool mendedAllocationTable = false;
 };
 
 // Stream names match without regard to case. Throws WorksheetError for a file that is no OLE2

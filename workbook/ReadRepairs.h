@@ -8,10 +8,11 @@
 namespace quillmere {
 
 enum class Repair {
-    UnknownCellFormat,  // a cell names a format the book lacks (or none: s=""): the default one
-    UnknownRunFont,     // a rich-text run names a font the book lacks: the cell's font
-    BrokenSharedString, // the string table breaks off inside a string: kept up to there
-    LongCellText,       // a cell's text passes SheetStore::kMaxCellText: cut there
+    UnknownCellFormat,     // a cell names a format the book lacks (or none: s=""): the default one
+    UnknownRunFont,        // a rich-text run names a font the book lacks: the cell's font
+    BrokenSharedString,    // the string table breaks off inside a string: kept up to there
+    LongCellText,          // a cell's text passes SheetStore::kMaxCellText: cut there
+    BrokenAllocationTable, // OLE2 links past the file: those chains end there
 };
 
 // How often each repair was made while a workbook was read.
@@ -29,7 +30,7 @@ public:
     std::string Summary() const;
 
 private:
-    std::array<std::uint64_t, 4> m_counts {};
+    std::array<std::uint64_t, 5> m_counts {};
 };
 
 } // namespace quillmere

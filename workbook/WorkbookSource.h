@@ -33,6 +33,7 @@ public:
     virtual SheetStore LoadSheet(std::size_t index) = 0;
     // The damage mended in opening and in every LoadSheet so far.
     const ReadRepairs& Repairs() const { return m_repairs; }
+    ReadRepairs& Repairs() { return m_repairs; }
 
 protected:
     ReadRepairs m_repairs;

@@ -48,10 +48,13 @@ namespace {
 // A BIFF book, or the package of an .xlsx saved with a password.
 std::unique_ptr<WorkbookSource> OpenContents(Ole2Contents contents)
 {
-    if (contents.encryptedPackage)
-        return OpenXlsxWorkbook(ZipArchive::FromBytes(
-            DecryptOoxmlPackage(contents.encryptionInfo, *contents.encryptedPackage)));
-    return OpenBiffWorkbookStream(std::move(contents.workbook));
+    std::unique_ptr<WorkbookSource> book = contents.encryptedPackage
+        ? OpenXlsxWorkbook(ZipArchive::FromBytes(
+            DecryptOoxmlPackage(contents.encryptionInfo, *contents.encryptedPackage)))
+        : OpenBiffWorkbookStream(std::move(contents.workbook));
+    if (contents.mendedAllocationTable)
+        book->Repairs().Note(Repair::BrokenAllocationTable);
+    return book;
 }
 } // namespace
 

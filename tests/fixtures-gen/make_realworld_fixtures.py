@@ -31,9 +31,10 @@ SALT = bytes(range(0x10, 0x20))
 
 # ---------------------------------------------------------------- OLE2 container
 
-def write_ole(path, streams):
+def write_ole(path, streams, bad_link=False):
     """An OLE2 file of the given (name, bytes) streams, each at least 4096 bytes so that none goes
-    to the mini stream; 512-byte sectors and one FAT sector."""
+    to the mini stream; 512-byte sectors and one FAT sector. `bad_link` makes an entry of the FAT
+    that no stream uses point past the end of the file."""
     end, free, fat_sect, no_stream = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF
     fat = [fat_sect, end]  # sector 0: the FAT, sector 1: the directory
     starts, bodies = [], []
@@ -44,8 +45,10 @@ def write_ole(path, streams):
         starts.append(len(fat))
         fat += [len(fat) + i + 1 for i in range(count - 1)] + [end]
         bodies.append(body)
-    assert len(fat) <= 128
+    assert len(fat) < 128
     fat += [free] * (128 - len(fat))
+    if bad_link:
+        fat[127] = 1000
 
     def entry(name, kind, right, child, start, size):
         encoded = (name + "\x00").encode("utf-16-le") if name else b""
@@ -409,6 +412,13 @@ def make_damaged_xls():
     write_ole(os.path.join(OUT, "damage.xls"), [("Workbook", bytes(data).ljust(4096, b"\x00"))])
 
 
+def make_damaged_container():
+    book = xlwt.Workbook(encoding="utf-8")
+    book.add_sheet("Лист1").write(0, 0, "Мебель")
+    write_ole(os.path.join(OUT, "damage-container.xls"),
+              [("Workbook", book.get_biff_data().ljust(4096, b"\x00"))], bad_link=True)
+
+
 def make_damaged_xlsx():
     rows = ('<row r="1"><c r="A1" s="" t="inlineStr"><is><t>пусто</t></is></c></row>'
             '<row r="2" s="42" customFormat="1"><c r="A2" s="1" t="inlineStr"><is><t>жирный</t></is></c></row>'
@@ -471,6 +481,7 @@ def main():
     make_strict_times()
     make_biff5()
     make_damaged_xls()
+    make_damaged_container()
     make_damaged_xlsx()
 
 

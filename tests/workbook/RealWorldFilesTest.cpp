@@ -140,6 +140,10 @@ TEST(RealWorldFiles, SmallDamageMendedAndToldOnce)
         // s="", a row format and a cell format past the table.
         { "damage.xlsx", { W("пусто"), W("жирный"), "12,5" }, false,
             "книга прочитана с исправлениями: несуществующий формат ячейки заменён обычным (3)" },
+        // A link of the OLE2 allocation table that no stream uses points past the file.
+        { "damage-container.xls", { W("Мебель") }, false,
+            "книга прочитана с исправлениями: ссылки таблицы размещения контейнера OLE2 за конец "
+            "файла отброшены (1)" },
         { "strict-times.xlsx", { "11:00:00" }, false, "" }, // an undamaged book says nothing
     };
     for (const Case& c : cases) {
