@@ -1,11 +1,9 @@
-# The two programs sit on top of the layers. Each is added once the layers it needs exist.
-if(TARGET project AND TARGET workbook AND EXISTS ${PROJECT_SOURCE_DIR}/QuillmereCli.cpp)
-    add_subdirectory(cli)
-    add_executable(quillmere-cli QuillmereCli.cpp)
-    target_link_libraries(quillmere-cli PRIVATE cli)
-    install(TARGETS quillmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET ui AND EXISTS ${PROJECT_SOURCE_DIR}/Quillmere.cpp)
+# The two programs sit on top of the layers; the desktop one only in a build with the window.
+add_subdirectory(cli)
+add_executable(quillmere-cli QuillmereCli.cpp)
+target_link_libraries(quillmere-cli PRIVATE cli)
+install(TARGETS quillmere-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUILLMERE_UI)
     add_executable(quillmere Quillmere.cpp)
     target_link_libraries(quillmere PRIVATE ui)
     install(TARGETS quillmere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

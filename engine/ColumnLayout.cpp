@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Cp1251.h"
+#include "engine/PageAssembly.h"
 #include "engine/TextHelpers.h"
 
 namespace quillmere {
@@ -71,7 +72,7 @@ ColumnLayout SettleColumns(RunParameters& params, WorksheetAccess& sheet)
             else
                 layout.HeaderRowHtml += params.HtmlSHeaderTblCol;
             const std::string text = sheet.CellText(params.HeadRowNum, column);
-            layout.HeaderRowHtml += text.empty() ? std::string(" &nbsp; ") : text;
+            layout.HeaderRowHtml += text.empty() ? std::string(kBlankCell) : text;
             layout.HeaderRowHtml += params.HtmlEHeaderTblCol;
         }
     }

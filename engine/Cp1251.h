@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +27,23 @@ int CodePointToCp1251(char32_t codePoint);
 // page (Ё, Ђ, Ў, Ґ ... included). Other bytes are returned unchanged.
 char FoldCase(char cp1251);
 std::string FoldCase(std::string_view cp1251);
+
+// Writes the UTF-8 form of a code point below 0x110000 to `out`, which has room for four bytes,
+// and returns how many bytes it wrote. Surrogate code points are encoded like any other.
+std::size_t EncodeUtf8(char32_t codePoint, char* out);
+// The same, appended to the text.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for any other character.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 } // namespace quillmere

@@ -6,8 +6,6 @@
 namespace quillmere {
 namespace {
 
-constexpr std::string_view kBlankCell = " &nbsp; ";
-
 void AppendNumber(std::string& out, std::int64_t number)
 {
     char digits[24];

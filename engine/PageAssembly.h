@@ -11,6 +11,11 @@
 
 namespace quillmere {
 
+// What a table cell holds in place of a text that shows nothing, so the cell keeps its borders.
+// A data cell counts as blank when only characters of code 0x20 or less remain; a heading cell
+// only when it is empty.
+inline constexpr std::string_view kBlankCell = " &nbsp; ";
+
 // HtmlSTblTitle, the title, HtmlETblTitle.
 std::string TitleLine(const RunParameters& params, std::string_view PageTitle);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ReplaceFile.h"
+
 namespace quillmere {
 
 // A failure to write a page; the message is UTF-8 and names the file.
@@ -53,14 +55,10 @@ private:
     void PutInPlace();
     void Flush();
     void WriteAll(std::string_view bytes);
-    void Close();
-    void Discard() noexcept;
 
     std::filesystem::path m_finalPath;
     std::filesystem::path m_folder;
-    std::filesystem::path m_tempPath; // empty while the file has no name
-
-    int m_fd = -1;
+    TemporaryFile m_file;
     std::string m_buffer;
     Output m_output;
 };

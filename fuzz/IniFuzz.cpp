@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/RunParameters.h"
+#include "engine/TextHelpers.h"
 #include "project/IniLines.h"
 #include "project/ProjectFile.h"
 #include "project/SettingsCatalogue.h"
@@ -29,7 +30,7 @@ void Check(bool condition)
 // What a read gives back for a one-line value.
 std::string AsRead(std::string_view value)
 {
-    value = quillmere::TrimBlanks(value);
+    value = quillmere::Trim(value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
         && value.back() == value.front())
         value = value.substr(1, value.size() - 2);

@@ -1,18 +1,10 @@
 #include "project/IniLines.h"
 
 #include "engine/Cp1251.h"
+#include "engine/TextHelpers.h"
 
 namespace quillmere {
 namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    return text;
-}
 
 bool SameName(std::string_view a, std::string_view b)
 {

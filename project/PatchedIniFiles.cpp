@@ -1,15 +1,11 @@
 #include "project/PatchedIniFiles.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/Cp1251.h"
+#include "engine/ReplaceFile.h"
 #include "project/Validation.h"
 
 namespace quillmere {
@@ -45,101 +41,11 @@ IniLines ReadLines(std::string_view fileName)
     return IniLines::Parse(text);
 }
 
-// Closes the descriptor and removes the temporary file unless the rename took it over.
-class TemporaryFile {
-public:
-    ~TemporaryFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    bool Create(const std::filesystem::path& folder, const std::string& baseName)
-    {
-        std::random_device seed;
-        std::mt19937 random(seed());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path
-                = (folder / ("." + baseName + "." + std::to_string(random() % 1000000) + ".tmp"))
-                      .string();
-            // 0666 under the umask, as a file that a plain create would give.
-            m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_path = path;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
-    }
-    bool Write(std::string_view text)
-    {
-        while (!text.empty()) {
-            const ssize_t written = ::write(m_fd, text.data(), text.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            text.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
-    bool Finish()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        const bool synced = ::fsync(fd) == 0;
-        return ::close(fd) == 0 && synced;
-    }
-    int Descriptor() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    void Release() { m_path.clear(); }
-
-private:
-    int m_fd = -1;
-    std::string m_path;
-};
-
-// Puts `text` in place of the file in one rename, so a reader sees the old or the new text
-// and a failure leaves the old one. A symbolic link stays and its target gets the text.
+// Puts `text` in place of the file in one rename (see ReplaceFileContents).
 void ReplaceFile(std::string_view fileName, std::string_view text)
 {
-    std::filesystem::path target = PathOf(fileName);
-    std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(target, error);
-        if (!error)
-            target = resolved;
-    }
-    if (target.filename().empty())
+    if (!ReplaceFileContents(PathOf(fileName), text))
         throw IniWriteError(fileName);
-    const std::filesystem::path folder
-        = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-
-    TemporaryFile temporary;
-    if (!temporary.Create(folder, target.filename().string()))
-        throw IniWriteError(fileName);
-    struct stat old { };
-    if (::stat(target.c_str(), &old) == 0) {
-        // The owner can be kept only by a privileged process; the others keep the mode.
-        if (::geteuid() == 0 && ::fchown(temporary.Descriptor(), old.st_uid, old.st_gid) != 0)
-            throw IniWriteError(fileName);
-        if (::fchmod(temporary.Descriptor(), old.st_mode & 07777) != 0)
-            throw IniWriteError(fileName);
-    }
-    if (!temporary.Write(text) || !temporary.Finish())
-        throw IniWriteError(fileName);
-    if (::rename(temporary.Path().c_str(), target.c_str()) != 0)
-        throw IniWriteError(fileName);
-    temporary.Release();
-    // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
 }
 
 } // namespace

@@ -23,14 +23,18 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params)
         RunParameters loaded = params;
         for (const SettingEntry& entry : SettingsCatalogue()) {
             ApplyDefault(entry, entry.loadDefault, loaded);
-            if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field)) {
-                loaded.*(*text) = ini.ReadString(entry.section, entry.key, loaded.*(*text));
-                if (entry.kind == SettingKind::Choice)
-                    loaded.*(*text) = CanonicalChoice(entry, loaded.*(*text));
-            } else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
-                loaded.*(*number) = ini.ReadInteger(entry.section, entry.key, loaded.*(*number));
-            else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
-                loaded.*(*flag) = ini.ReadBool(entry.section, entry.key, loaded.*(*flag));
+            VisitField(entry, loaded,
+                Overloaded {
+                    [&](std::string& text) {
+                        text = ini.ReadString(entry.section, entry.key, text);
+                        if (entry.kind == SettingKind::Choice)
+                            text = CanonicalChoice(entry, text);
+                    },
+                    [&](std::int32_t& number) {
+                        number = ini.ReadInteger(entry.section, entry.key, number);
+                    },
+                    [&](bool& flag) { flag = ini.ReadBool(entry.section, entry.key, flag); },
+                });
         }
         params = std::move(loaded);
         return ErrorCode::Success;
@@ -44,12 +48,12 @@ void WriteProjectFile(std::string_view fileName, const RunParameters& params)
     // The whole new text is built first and replaces the old file in one step.
     TMemIniFile ini { std::string(fileName) };
     for (const SettingEntry& entry : SettingsCatalogue()) {
-        if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
-            ini.WriteString(entry.section, entry.key, params.*(*text));
-        else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
-            ini.WriteInteger(entry.section, entry.key, params.*(*number));
-        else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
-            ini.WriteBool(entry.section, entry.key, params.*(*flag));
+        VisitField(entry, params,
+            Overloaded {
+                [&](const std::string& text) { ini.WriteString(entry.section, entry.key, text); },
+                [&](std::int32_t number) { ini.WriteInteger(entry.section, entry.key, number); },
+                [&](bool flag) { ini.WriteBool(entry.section, entry.key, flag); },
+            });
     }
     ini.UpdateFile();
 }

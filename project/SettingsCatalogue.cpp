@@ -158,13 +158,15 @@ std::string PagesFolderBesideExecutable()
 
 void ApplyDefault(const SettingEntry& entry, const SettingDefault& value, RunParameters& params)
 {
-    if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
-        params.*(*text) = value.pagesBesideExecutable ? PagesFolderBesideExecutable()
-                                                      : Utf8ToCp1251(value.text);
-    else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
-        params.*(*number) = value.number;
-    else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
-        params.*(*flag) = value.number != 0;
+    VisitField(entry, params,
+        Overloaded {
+            [&](std::string& text) {
+                text = value.pagesBesideExecutable ? PagesFolderBesideExecutable()
+                                                   : Utf8ToCp1251(value.text);
+            },
+            [&](std::int32_t& number) { number = value.number; },
+            [&](bool& flag) { flag = value.number != 0; },
+        });
 }
 
 void SetDefaultValues(RunParameters& params)
@@ -178,12 +180,14 @@ void ShowValues(const RunParameters& params, ControlsModel& controls)
     for (const SettingEntry& entry : kCatalogue) {
         if (entry.control.empty())
             continue;
-        if (auto* text = std::get_if<std::string RunParameters::*>(&entry.field))
-            controls.SetText(entry.control, params.*(*text));
-        else if (auto* number = std::get_if<std::int32_t RunParameters::*>(&entry.field))
-            controls.SetText(entry.control, std::to_string(params.*(*number)));
-        else if (auto* flag = std::get_if<bool RunParameters::*>(&entry.field))
-            controls.SetChecked(entry.control, params.*(*flag));
+        VisitField(entry, params,
+            Overloaded {
+                [&](const std::string& text) { controls.SetText(entry.control, text); },
+                [&](std::int32_t number) {
+                    controls.SetText(entry.control, std::to_string(number));
+                },
+                [&](bool flag) { controls.SetChecked(entry.control, flag); },
+            });
     }
 }
 

@@ -53,6 +53,19 @@ struct SettingEntry {
 // This table drives the defaults, the display, the project file and the window's controls.
 std::span<const SettingEntry> SettingsCatalogue();
 
+// Calls `visit` with the entry's field in `params` as std::string&, std::int32_t& or bool&
+// (const when `params` is), so one overload set handles the three types of a setting.
+template <typename Params, typename Visitor>
+void VisitField(const SettingEntry& entry, Params& params, Visitor&& visit)
+{
+    std::visit([&](auto member) { visit(params.*member); }, entry.field);
+}
+
+// Lambdas joined into one overload set, for VisitField.
+template <typename... Lambdas> struct Overloaded : Lambdas... {
+    using Lambdas::operator()...;
+};
+
 // The entry of a key, matched exactly; nullptr when there is none.
 const SettingEntry* FindSetting(std::string_view key);
 

@@ -6,6 +6,7 @@
 
 #include "engine/Cp1251.h"
 #include "engine/Sitemap.h"
+#include "engine/TextHelpers.h"
 #include "project/SettingsCatalogue.h"
 
 namespace quillmere {
@@ -25,17 +26,6 @@ constexpr std::array<std::string_view, 9> kNumberKeys = {
     "MaxDescriptionLength",
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Digits only, at least one, up to the end; the magnitude may reach `limit`.
 std::optional<std::int64_t> Digits(std::string_view text, int base, std::int64_t limit)
 {
@@ -43,7 +33,7 @@ std::optional<std::int64_t> Digits(std::string_view text, int base, std::int64_t
         return std::nullopt;
     std::int64_t value = 0;
     for (const char c : text) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;
@@ -94,7 +84,7 @@ void StoreSiteValues(const ControlsModel& controls, RunParameters& params)
         if (entry.section != kSiteValuesSection)
             continue;
         if (entry.kind == SettingKind::SingleLineText)
-            Store(entry, std::string(TrimBlanks(controls.Text(entry.control))), params);
+            Store(entry, std::string(Trim(controls.Text(entry.control))), params);
         else if (entry.kind == SettingKind::Choice)
             Store(entry, CanonicalChoice(entry, controls.Text(entry.control)), params);
     }
@@ -120,15 +110,6 @@ ValidationOutcome ValidateSite(const RunParameters& params)
 }
 
 } // namespace
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    return text;
-}
 
 std::optional<std::int32_t> ParseInteger(std::string_view text)
 {
@@ -193,7 +174,7 @@ std::vector<std::string> SplitMemoLines(std::string_view text)
 
 ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameters& params)
 {
-    params.ExcellFileName = std::string(TrimBlanks(controls.Text("E_ExcellFileName")));
+    params.ExcellFileName = std::string(Trim(controls.Text("E_ExcellFileName")));
 
     for (const std::string_view key : kNumberKeys) {
         const SettingEntry& entry = *FindSetting(key);
@@ -208,7 +189,7 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
     for (const SettingEntry& entry : SettingsCatalogue())
         if (entry.kind == SettingKind::Flag)
             params.*std::get<bool RunParameters::*>(entry.field) = controls.Checked(entry.control);
-    params.ExcellSheetName = std::string(TrimBlanks(controls.Text("E_ExcellSheetName")));
+    params.ExcellSheetName = std::string(Trim(controls.Text("E_ExcellSheetName")));
     params.Delimeter = controls.Text("E_Delimeter");
     if (params.Delimeter.empty())
         params.Delimeter.assign(1, ' ');

@@ -52,7 +52,4 @@ std::string JoinMemoLines(const std::vector<std::string>& lines);
 // text has no lines; a break at the very end starts no further line.
 std::vector<std::string> SplitMemoLines(std::string_view text);
 
-// Without the characters of code 0x20 or less at both ends.
-std::string_view TrimBlanks(std::string_view text);
-
 } // namespace quillmere

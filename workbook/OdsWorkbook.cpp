@@ -15,6 +15,7 @@
 #include "engine/Cp1251.h"
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
+#include "workbook/ReadFailure.h"
 #include "workbook/XmlStream.h"
 
 namespace quillmere {
@@ -34,11 +35,6 @@ constexpr int kMaxStoredEmptyRepeat = 256;
 constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
 constexpr int kMaxStyleDepth = 32;
 constexpr double kDefaultFontSize = 10; // LibreOffice's own when a file sets none
-
-[[noreturn]] void Corrupt(const std::string& reason)
-{
-    throw WorksheetError("файл повреждён: " + reason);
-}
 
 std::string ToCp1251(std::string_view utf8)
 {
@@ -412,7 +408,7 @@ private:
     void Keep(char c)
     {
         if (m_tag.size() >= kMaxTagBytes)
-            Corrupt("content.xml: слишком длинный тег таблицы");
+            ThrowDamaged("content.xml: слишком длинный тег таблицы");
         m_tag += c;
     }
 
@@ -464,25 +460,6 @@ private:
         }
     }
 
-    static void AppendUtf8(std::string& out, unsigned long code)
-    {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x110000) {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     static std::string ResolveEntities(std::string_view text)
     {
         std::string out;
@@ -509,7 +486,9 @@ private:
             else if (entity.size() > 1 && entity[0] == '#') {
                 const bool hex = entity[1] == 'x';
                 const std::string digits(entity.substr(hex ? 2 : 1));
-                AppendUtf8(out, std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+                const unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+                if (code < 0x110000)
+                    AppendUtf8(out, static_cast<char32_t>(code));
             }
             text.remove_prefix(semicolon + 1);
         }
@@ -644,7 +623,7 @@ private:
             return 1;
         const auto value = ParseXmlInteger(text);
         if (!value || *value < 1)
-            Corrupt("content.xml: неверное число повторов " + std::string(text));
+            ThrowDamaged("content.xml: неверное число повторов " + std::string(text));
         return static_cast<int>(std::min<long long>(*value, kMaxRows));
     }
 
@@ -662,7 +641,7 @@ private:
     {
         if (m_row > kMaxRows) {
             if (!m_rowCells.empty())
-                Corrupt("content.xml: строк больше, чем вмещает лист");
+                ThrowDamaged("content.xml: строк больше, чем вмещает лист");
             return;
         }
         const int repeat = std::min(m_rowRepeat, kMaxRows - m_row + 1);
@@ -690,7 +669,7 @@ private:
     {
         m_repeatedCells += cells;
         if (m_repeatedCells > kMaxRepeatedCells)
-            Corrupt("content.xml: слишком много повторённых ячеек");
+            ThrowDamaged("content.xml: слишком много повторённых ячеек");
     }
 
     void StartCell(bool covered, const char** attributes)
@@ -755,7 +734,7 @@ private:
             const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
             m_spaceBytes += static_cast<std::uint64_t>(spaces);
             if (m_spaceBytes > kMaxSpaceBytes)
-                Corrupt("content.xml: слишком много пробелов");
+                ThrowDamaged("content.xml: слишком много пробелов");
             AppendText(std::string(static_cast<std::size_t>(spaces), ' '));
         } else if (name == "text:tab") {
             AppendText("\t");
@@ -806,7 +785,7 @@ private:
             return;
         if (first > kMaxColumns) {
             if (hasContent)
-                Corrupt("content.xml: столбцов больше, чем вмещает лист");
+                ThrowDamaged("content.xml: столбцов больше, чем вмещает лист");
             return;
         }
         CellFont font = m_cellFont;
@@ -901,14 +880,14 @@ public:
         : m_archive(std::move(archive))
     {
         if (m_archive.Kind() != ZipWorkbookKind::Ods)
-            throw WorksheetError("не книга .ods");
+            throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга .ods");
         if (const auto manifest
             = m_archive.ReadSmallEntry("META-INF/manifest.xml", kMaxManifestBytes)) {
             if (manifest->find("encryption-data") != std::string::npos)
-                throw WorksheetError("книга зашифрована");
+                throw WorkbookReadError(ReadFailureKind::Encrypted, "книга зашифрована");
         }
         if (!m_archive.Contains("content.xml"))
-            Corrupt("нет части content.xml");
+            ThrowDamaged("нет части content.xml");
         if (m_archive.Contains("styles.xml")) {
             StylesPartHandler styles(m_styles);
             ParseXmlEntry(m_archive, "styles.xml", styles);
@@ -929,7 +908,7 @@ public:
         TableHandler table(store, m_styles, index);
         ParseXmlEntry(m_archive, "content.xml", table);
         if (!table.Found())
-            Corrupt("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
+            ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
         store.Finish();
         return store;
     }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "engine/Cp1251.h"
+
 namespace quillmere {
 
 namespace {
@@ -16,35 +18,12 @@ std::optional<char32_t> EscapeAt(std::string_view text, std::size_t at)
         return std::nullopt;
     char32_t unit = 0;
     for (std::size_t k = at + 2; k < at + 6; ++k) {
-        const char c = text[k];
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                               : -1;
+        const int digit = HexDigitValue(text[k]);
         if (digit < 0)
             return std::nullopt;
         unit = unit * 16 + static_cast<char32_t>(digit);
     }
     return unit;
-}
-
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 
@@ -37,7 +38,7 @@ SheetStore::FontId SheetStore::AddFont(CellFont font)
     if (const auto found = m_fontIds.find(key); found != m_fontIds.end())
         return found->second;
     if (m_fonts.size() >= kMaxFonts)
-        throw WorksheetError("на листе больше 65536 разных шрифтов");
+        throw WorkbookReadError(ReadFailureKind::TooLarge, "на листе больше 65536 разных шрифтов");
     const auto id = static_cast<FontId>(m_fonts.size());
     m_fonts.push_back(font);
     m_fontIds.emplace(key, id);
@@ -98,7 +99,7 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
     CheckAddress(row, column);
     textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
-        throw WorksheetError("тексты листа занимают больше 4 ГиБ");
+        throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(textCp1251.size()) });
     m_text.Append(textCp1251.data(), textCp1251.size());
@@ -108,7 +109,7 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
 SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
 {
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
-        throw WorksheetError("тексты листа занимают больше 4 ГиБ");
+        throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
     const TextRef text { static_cast<std::uint32_t>(m_text.size()),
         static_cast<std::uint32_t>(textCp1251.size()) };
     m_text.Append(textCp1251.data(), textCp1251.size());

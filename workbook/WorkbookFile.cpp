@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/Cp1251.h"
+#include "workbook/ReadFailure.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -18,15 +19,15 @@ std::unique_ptr<WorkbookSource> OpenByContent(const std::filesystem::path& file)
 {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
-        throw WorksheetError("файл не найден");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "файл не найден");
     if (std::filesystem::is_directory(file, ec))
-        throw WorksheetError("это папка, а не файл");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "это папка, а не файл");
     // A pipe or a device could block the read below, or never end.
     if (!std::filesystem::is_regular_file(file, ec))
-        throw WorksheetError("не обычный файл");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "не обычный файл");
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw WorksheetError("файл не открывается для чтения");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "файл не открывается для чтения");
     std::array<char, 8> head {};
     in.read(head.data(), head.size());
     const auto got = static_cast<std::size_t>(in.gcount());
@@ -44,9 +45,10 @@ std::unique_ptr<WorkbookSource> OpenByContent(const std::filesystem::path& file)
         case ZipWorkbookKind::Unknown:
             break;
         }
-        throw WorksheetError("не книга: архив zip без книги Excel или OpenDocument");
+        throw WorkbookReadError(
+            ReadFailureKind::NotAWorkbook, "не книга: архив zip без книги Excel или OpenDocument");
     }
-    throw WorksheetError("не книга: формат файла не распознан");
+    throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга: формат файла не распознан");
 }
 
 std::string Quoted(std::string_view cp1251) { return "«" + Cp1251ToUtf8(cp1251) + "»"; }
@@ -60,8 +62,8 @@ void WorkbookFile::OpenWorkbookCopy(std::string_view fileName)
     try {
         m_source = OpenByContent(file);
         m_repairs = m_source->Repairs();
-    } catch (const std::exception& e) {
-        throw WorksheetError("книга " + Quoted(fileName) + ": " + e.what());
+    } catch (const std::exception&) {
+        RethrowWithContext("книга " + Quoted(fileName) + ": ");
     }
 }
 
@@ -98,9 +100,9 @@ const SheetStore& WorkbookFile::Sheet()
         m_sheet = m_source->LoadSheet(*m_sheetIndex);
         m_repairs = m_source->Repairs();
         m_repairs.Note(Repair::LongCellText, m_sheet->CutTexts());
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         m_repairs = m_source->Repairs();
-        throw WorksheetError("лист " + Quoted(m_sheetName) + ": " + e.what());
+        RethrowWithContext("лист " + Quoted(m_sheetName) + ": ");
     }
     return *m_sheet;
 }

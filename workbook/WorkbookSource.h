@@ -23,8 +23,8 @@ struct SheetEntry {
 };
 
 // One opened workbook file of a given format. Opening reads the list of sheets and nothing more;
-// a sheet is parsed only when it is loaded. Every failure throws WorksheetError with a reason in
-// UTF-8 that a user can act on ("not a workbook", "encrypted", "corrupt: ...").
+// a sheet is parsed only when it is loaded. A failure throws WorksheetError with a reason in UTF-8
+// that a user can act on; a failure of the file itself is a WorkbookReadError with its kind.
 class WorkbookSource {
 public:
     virtual ~WorkbookSource() = default;

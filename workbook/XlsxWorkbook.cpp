@@ -18,6 +18,7 @@
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
 #include "workbook/OoxmlEscapes.h"
+#include "workbook/ReadFailure.h"
 #include "workbook/XmlStream.h"
 
 namespace quillmere {
@@ -30,11 +31,6 @@ constexpr std::size_t kMaxRelsBytes = 16 << 20;
 constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
 constexpr std::size_t kMaxStringBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
-[[noreturn]] void Corrupt(const std::string& reason)
-{
-    throw WorksheetError("файл повреждён: " + reason);
-}
-
 std::string ToCp1251(std::string_view utf8)
 {
     return Utf8ToCp1251(utf8, Unmappable::CharacterReference);
@@ -44,19 +40,10 @@ std::string PercentDecoded(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0
-            && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0
+            && HexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -250,7 +237,7 @@ public:
         for (std::size_t i = 0; i < m_xfs.size(); ++i) {
             const auto [fontId, numFmtId] = m_xfs[i];
             if (fontId < 0 || static_cast<std::size_t>(fontId) >= fonts.size()) {
-                Corrupt("styles: формат " + std::to_string(i) + " ссылается на шрифт "
+                ThrowDamaged("styles: формат " + std::to_string(i) + " ссылается на шрифт "
                     + std::to_string(fontId) + ", которого нет");
             }
             const auto code = m_dateCodes.find(numFmtId);
@@ -430,7 +417,7 @@ public:
             }
             const std::string text = ToCp1251(m_item.text);
             if (text.size() > kMaxStringBytes - m_strings.text.size())
-                Corrupt("общие строки занимают больше 4 ГиБ");
+                ThrowDamaged("общие строки занимают больше 4 ГиБ");
             m_strings.texts.push_back({ static_cast<std::uint32_t>(m_strings.text.size()),
                 static_cast<std::uint32_t>(text.size()) });
             m_strings.text += text;
@@ -683,7 +670,7 @@ private:
         // Clearing costs a search per stored row of an area; a few full-height areas are fine.
         m_mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
         if (m_mergedRows > kMaxMergedRows)
-            Corrupt("слишком много объединённых ячеек");
+            ThrowDamaged("слишком много объединённых ячеек");
         merges.push_back(area);
     }
 
@@ -708,11 +695,11 @@ private:
         if (const char* number = FindAttribute(attributes, "r")) {
             const auto row = ParseXmlInteger(number);
             if (!row || *row < 1 || *row > kMaxRows)
-                Corrupt("неверный номер строки " + std::string(number));
+                ThrowDamaged("неверный номер строки " + std::string(number));
             m_row = static_cast<int>(*row);
         } else {
             if (m_row >= kMaxRows)
-                Corrupt("строк больше, чем вмещает лист");
+                ThrowDamaged("строк больше, чем вмещает лист");
             ++m_row;
         }
         m_column = 0;
@@ -726,10 +713,10 @@ private:
     {
         if (const char* reference = FindAttribute(attributes, "r")) {
             if (!ParseCellReference(reference, m_cellRow, m_column))
-                Corrupt("неверный адрес ячейки " + std::string(reference));
+                ThrowDamaged("неверный адрес ячейки " + std::string(reference));
         } else {
             if (m_row < 1 || m_column >= kMaxColumns)
-                Corrupt("ячейка без адреса вне листа");
+                ThrowDamaged("ячейка без адреса вне листа");
             m_cellRow = m_row;
             ++m_column;
         }
@@ -766,7 +753,7 @@ private:
             // The strings are read at the same time: the cell gets its text once they are.
             const auto index = ParseXmlInteger(m_value);
             if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
-                Corrupt("ячейка ссылается на строку " + m_value + ", которой нет");
+                ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
             m_store.AddPendingCell(
                 m_cellRow, m_column, static_cast<std::uint32_t>(*index), plainFont);
             return;
@@ -855,7 +842,7 @@ public:
         : m_archive(std::move(archive))
     {
         if (m_archive.Kind() != ZipWorkbookKind::Xlsx)
-            throw WorksheetError("не книга .xlsx");
+            throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга .xlsx");
         std::string workbookPart;
         for (const Relationship& relationship : ReadRels(m_archive, "")) {
             if (relationship.type.ends_with("/officeDocument") && !relationship.part.empty()) {
@@ -866,9 +853,11 @@ public:
         if (workbookPart.empty())
             workbookPart = "xl/workbook.xml";
         if (workbookPart.ends_with(".bin"))
-            throw WorksheetError("двоичные книги .xlsb не поддерживаются");
+            throw WorkbookReadError(
+                ReadFailureKind::NotAWorkbook, "двоичные книги .xlsb не поддерживаются");
         if (!m_archive.Contains(workbookPart))
-            throw WorksheetError("не книга .xlsx: нет части " + workbookPart);
+            throw WorkbookReadError(
+                ReadFailureKind::NotAWorkbook, "не книга .xlsx: нет части " + workbookPart);
 
         std::map<std::string, Relationship> byId;
         for (Relationship& relationship : ReadRels(m_archive, workbookPart)) {
@@ -910,7 +899,7 @@ public:
             throw WorksheetError("это не рабочий лист");
         const std::string& part = m_parts[index].part;
         if (part.empty() || !m_archive.Contains(part))
-            Corrupt("нет данных листа " + Cp1251ToUtf8(m_sheets[index].name));
+            ThrowDamaged("нет данных листа " + Cp1251ToUtf8(m_sheets[index].name));
 
         if (!m_formats) {
             m_formats.emplace();
@@ -937,7 +926,8 @@ public:
         std::string().swap(strings.text);
         store.ResolvePendingCells([&](std::uint32_t index, SheetStore::FontId font) {
             if (index >= strings.texts.size())
-                Corrupt("ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
+                ThrowDamaged(
+                    "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
             SheetStore::TextRef text = strings.texts[index];
             text.offset += base.offset;
             if (const RichFont* rich = strings.RichFontOf(index))

@@ -11,6 +11,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
+#include "workbook/ReadFailure.h"
 #include "workbook/XmlTokenizer.h"
 
 namespace quillmere {
@@ -95,7 +96,7 @@ void XMLCALL OnEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int
 
 [[noreturn]] void Fail(std::string_view partName, const std::string& reason)
 {
-    throw WorksheetError("файл повреждён: " + std::string(partName) + ": " + reason);
+    ThrowDamaged(std::string(partName) + ": " + reason);
 }
 
 class ExpatParse final {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/Cp1251.h"
+
 namespace quillmere {
 
 namespace {
@@ -123,30 +125,6 @@ bool IsXmlChar(std::uint32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
         || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-std::size_t EncodeUtf8(std::uint32_t c, char* out)
-{
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 std::string_view View(Ptr from, Ptr to)
@@ -568,14 +546,8 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
         std::uint32_t value = 0;
         const Ptr digits = q;
         for (; q < end; ++q) {
-            int digit;
-            if (*q >= '0' && *q <= '9')
-                digit = *q - '0';
-            else if (hex && *q >= 'a' && *q <= 'f')
-                digit = *q - 'a' + 10;
-            else if (hex && *q >= 'A' && *q <= 'F')
-                digit = *q - 'A' + 10;
-            else
+            const int digit = HexDigitValue(static_cast<char>(*q));
+            if (digit < 0 || (!hex && digit > 9))
                 break;
             value = std::min<std::uint32_t>(
                 value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);

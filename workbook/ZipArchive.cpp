@@ -9,6 +9,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/RawInflate.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 
@@ -47,18 +48,19 @@ std::string FileHead(const std::filesystem::path& file)
 {
     switch (code) {
     case ZIP_ER_NOENT:
-        throw WorksheetError("файл не найден");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "файл не найден");
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
     case ZIP_ER_SEEK:
-        throw WorksheetError("файл не читается (" + ZipErrorText(code) + ")");
+        throw WorkbookReadError(
+            ReadFailureKind::FileUnavailable, "файл не читается (" + ZipErrorText(code) + ")");
     case ZIP_ER_NOZIP:
         // A zip cut short loses its central directory and looks like no zip at all.
         if (looksLikeZip)
-            throw WorksheetError("файл повреждён: архив zip обрезан или испорчен");
-        throw WorksheetError("не архив zip");
+            ThrowDamaged("архив zip обрезан или испорчен");
+        throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не архив zip");
     default:
-        throw WorksheetError("файл повреждён: архив zip не читается (" + ZipErrorText(code) + ")");
+        ThrowDamaged("архив zip не читается (" + ZipErrorText(code) + ")");
     }
 }
 
@@ -99,10 +101,11 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
-        throw WorksheetError(std::filesystem::exists(file, error) ? "не файл" : "файл не найден");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable,
+            std::filesystem::exists(file, error) ? "не файл" : "файл не найден");
     // libzip takes an empty file for an empty archive.
     if (std::filesystem::file_size(file, error) == 0 && !error)
-        throw WorksheetError("не архив zip: файл пуст");
+        throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не архив zip: файл пуст");
     int code = 0;
     zip* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
     if (!archive)
@@ -113,7 +116,7 @@ ZipArchive ZipArchive::Open(const std::filesystem::path& file)
 ZipArchive ZipArchive::FromBytes(std::string bytes)
 {
     if (bytes.empty())
-        throw WorksheetError("не архив zip: файл пуст");
+        throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не архив zip: файл пуст");
     return OpenBytes(std::make_shared<const std::string>(std::move(bytes)));
 }
 
@@ -150,11 +153,11 @@ ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
     const std::string key(name);
     const zip_int64_t index = zip_name_locate(m_archive, key.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
-        throw WorksheetError("файл повреждён: нет части " + key);
+        ThrowDamaged("нет части " + key);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-        throw WorksheetError("файл повреждён: часть " + key + " не читается");
+        ThrowDamaged("часть " + key + " не читается");
     const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE;
     if ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE64)
         throw WorksheetError("часть " + key
@@ -168,12 +171,11 @@ ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(m_archive));
         if (code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD)
-            throw WorksheetError("книга зашифрована");
+            throw WorkbookReadError(ReadFailureKind::Encrypted, "книга зашифрована");
         if (code == ZIP_ER_COMPNOTSUPP)
             throw WorksheetError("часть " + key
                 + " сжата методом, который программа не читает; сохраните книгу заново");
-        throw WorksheetError(
-            "файл повреждён: часть " + key + " не читается (" + ZipErrorText(code) + ")");
+        ThrowDamaged("часть " + key + " не читается (" + ZipErrorText(code) + ")");
     }
     const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     ZipEntryReader reader(file, key, compressed);
@@ -197,7 +199,7 @@ std::optional<std::string> ZipArchive::ReadSmallEntry(
     char chunk[4096];
     while (const std::size_t got = reader.Read(chunk, sizeof chunk)) {
         if (got > maxBytes - text.size())
-            throw WorksheetError("файл повреждён: часть " + reader.Name() + " слишком велика");
+            ThrowDamaged("часть " + reader.Name() + " слишком велика");
         text.append(chunk, got);
     }
     return text;
@@ -240,8 +242,7 @@ std::size_t ZipEntryReader::ReadFile(
 {
     const zip_int64_t got = zip_fread(file, buffer, capacity);
     if (got < 0) {
-        throw WorksheetError(
-            "файл повреждён: часть " + name + " не читается (" + zip_file_strerror(file) + ")");
+        ThrowDamaged("часть " + name + " не читается (" + zip_file_strerror(file) + ")");
     }
     return static_cast<std::size_t>(got);
 }
@@ -255,16 +256,14 @@ std::size_t ZipEntryReader::Read(char* buffer, std::size_t capacity)
         try {
             got = m_inflate->Read(buffer, capacity);
         } catch (const InflateError& e) {
-            throw WorksheetError(
-                "файл повреждён: часть " + m_name + " не читается (" + e.what() + ")");
+            ThrowDamaged("часть " + m_name + " не читается (" + e.what() + ")");
         }
     }
     m_inflated += got;
     if (m_inflated > ZipArchive::kMaxEntryBytes
         || (m_inflated > kRatioFreeBytes
             && m_inflated / std::max<std::uint64_t>(m_compressedSize, 1) > kMaxRatio))
-        throw WorksheetError(
-            "файл повреждён: часть " + m_name + " разворачивается в слишком большой объём");
+        ThrowDamaged("часть " + m_name + " разворачивается в слишком большой объём");
     return got;
 }
 

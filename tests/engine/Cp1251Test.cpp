@@ -53,5 +53,35 @@ TEST(Cp1251, FoldsLatinAndCyrillicCase)
     EXPECT_EQ(FoldCase(W("№ 1,5 «»")), W("№ 1,5 «»"));
 }
 
+TEST(Cp1251, AppendsUtf8OfEveryLength)
+{
+    struct Case {
+        char32_t codePoint;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        { U'A', "A" }, { U'Ё', "Ё" }, { U'€', "€" },
+        { U'\U0001F600', "\xF0\x9F\x98\x80" }, // past the basic plane: four bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string out = "x";
+        AppendUtf8(out, c.codePoint);
+        EXPECT_EQ(out, std::string("x") + c.utf8);
+    }
+}
+
+TEST(Cp1251, GivesHexDigitValues)
+{
+    EXPECT_EQ(HexDigitValue('0'), 0);
+    EXPECT_EQ(HexDigitValue('9'), 9);
+    EXPECT_EQ(HexDigitValue('a'), 10);
+    EXPECT_EQ(HexDigitValue('F'), 15);
+    for (const char c : { 'g', 'G', '/', ':', '@', '`', ' ' }) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(HexDigitValue(c), -1);
+    }
+}
+
 } // namespace
 } // namespace quillmere
