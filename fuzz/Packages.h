@@ -4,7 +4,8 @@
 // reach the readers through a real container.
 #include <string>
 
-#include "fuzz/StoredZip.h"
+#include "fuzz/FuzzInput.h"
+#include "tests/support/StoredZip.h"
 
 namespace quillmere::fuzz {
 

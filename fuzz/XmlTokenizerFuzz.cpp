@@ -12,37 +12,17 @@
 #include <string_view>
 
 #include "engine/WorksheetAccess.h"
-#include "workbook/XmlStream.h"
+#include "tests/support/XmlEventRecorder.h"
+#include "workbook/ExpatParse.h"
+#include "workbook/XmlParts.h"
 #include "workbook/XmlTokenizer.h"
+#include "workbook/XmlValues.h"
 
 namespace {
 
 using namespace quillmere;
 
-class Recorder final : public XmlHandler {
-public:
-    Recorder() { SetWantText(true); }
-    void StartElement(std::string_view name, const char** attributes) override
-    {
-        events.append("<").append(name);
-        for (; *attributes; attributes += 2)
-            events.append(" ").append(attributes[0]).append("=[").append(attributes[1]).append("]");
-        events.append(">");
-    }
-    void EndElement(std::string_view name) override
-    {
-        events.append("</").append(name).append(">");
-    }
-    void Text(std::string_view text) override
-    {
-        for (const char c : text) {
-            if (c == '<' || c == '\\')
-                events += '\\';
-            events += c;
-        }
-    }
-    std::string events;
-};
+using Recorder = XmlEventRecorder;
 
 [[noreturn]] void Report(
     const char* what, std::string_view xml, const std::string& expat, const std::string& tokenizer)

@@ -8,7 +8,8 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/Crypto.h"
-#include "workbook/XmlStream.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
 
 namespace quillmere {
 

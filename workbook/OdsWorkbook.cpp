@@ -16,7 +16,8 @@
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
 #include "workbook/ReadFailure.h"
-#include "workbook/XmlStream.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
 
 namespace quillmere {
 
@@ -40,8 +41,6 @@ std::string ToCp1251(std::string_view utf8)
 {
     return Utf8ToCp1251(utf8, Unmappable::CharacterReference);
 }
-
-const char* NonNull(const char* text) { return text ? text : ""; }
 
 // A length such as "0.889in", "2.258cm" or "10pt" in the unit it names.
 std::optional<double> ParseLength(std::string_view text, std::string_view* unit)
@@ -160,7 +159,7 @@ public:
     bool Start(std::string_view name, const char** attributes)
     {
         if (name == "style:style" || name == "style:default-style") {
-            const std::string_view family = NonNull(FindAttribute(attributes, "style:family"));
+            const std::string_view family = AttributeOr(attributes, "style:family");
             m_current = nullptr;
             if (name == "style:default-style") {
                 if (family == "table-cell")
@@ -170,8 +169,7 @@ public:
                 if (styleName) {
                     m_current = &(*map)[styleName];
                     *m_current = {};
-                    m_current->parent
-                        = NonNull(FindAttribute(attributes, "style:parent-style-name"));
+                    m_current->parent = AttributeOr(attributes, "style:parent-style-name");
                 }
             }
             m_inStyle = true;
@@ -182,8 +180,7 @@ public:
         if (m_current && name == "style:text-properties")
             TextProperties(attributes);
         else if (m_current && name == "style:table-column-properties")
-            m_current->widthPixels
-                = LengthInPixels(NonNull(FindAttribute(attributes, "style:column-width")));
+            m_current->widthPixels = LengthInPixels(AttributeOr(attributes, "style:column-width"));
         return true;
     }
 
@@ -452,47 +449,12 @@ private:
                 if (i < m_tag.size() && (m_tag[i] == '"' || m_tag[i] == '\'')) {
                     const std::size_t close = m_tag.find(m_tag[i], i + 1);
                     if (close != std::string::npos)
-                        return ResolveEntities(
+                        return DecodeXmlReferences(
                             std::string_view(m_tag).substr(i + 1, close - i - 1));
                 }
             }
             at += 10;
         }
-    }
-
-    static std::string ResolveEntities(std::string_view text)
-    {
-        std::string out;
-        while (!text.empty()) {
-            const std::size_t amp = text.find('&');
-            out += text.substr(0, amp);
-            if (amp == std::string_view::npos)
-                break;
-            text.remove_prefix(amp);
-            const std::size_t semicolon = text.find(';');
-            if (semicolon == std::string_view::npos)
-                break;
-            const std::string_view entity = text.substr(1, semicolon - 1);
-            if (entity == "amp")
-                out += '&';
-            else if (entity == "lt")
-                out += '<';
-            else if (entity == "gt")
-                out += '>';
-            else if (entity == "quot")
-                out += '"';
-            else if (entity == "apos")
-                out += '\'';
-            else if (entity.size() > 1 && entity[0] == '#') {
-                const bool hex = entity[1] == 'x';
-                const std::string digits(entity.substr(hex ? 2 : 1));
-                const unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-                if (code < 0x110000)
-                    AppendUtf8(out, static_cast<char32_t>(code));
-            }
-            text.remove_prefix(semicolon + 1);
-        }
-        return out;
     }
 
     State m_state = State::Text;
@@ -600,7 +562,7 @@ private:
             return;
         const int last = std::min(kMaxColumns, first + repeat - 1);
         m_nextColumn = last + 1;
-        const std::string_view visibility = NonNull(FindAttribute(attributes, "table:visibility"));
+        const std::string_view visibility = AttributeOr(attributes, "table:visibility");
         if (visibility == "collapse") {
             m_store.SetColumnWidth(first, last, 0);
         } else if (const char* style = FindAttribute(attributes, "table:style-name")) {
@@ -696,8 +658,8 @@ private:
         else
             m_cellFont = m_styles.CellFontOf("");
 
-        m_valueType = NonNull(FindAttribute(attributes, "office:value-type"));
-        const std::string_view calcType = NonNull(FindAttribute(attributes, "calcext:value-type"));
+        m_valueType = AttributeOr(attributes, "office:value-type");
+        const std::string_view calcType = AttributeOr(attributes, "calcext:value-type");
         if (calcType == "error")
             m_valueType = "error";
         m_value.clear();
@@ -730,7 +692,7 @@ private:
             const CellFont outer = m_spans.empty() ? m_cellFont : m_spans.back();
             m_spans.push_back(style ? m_styles.TextFontOf(style, outer) : outer);
         } else if (name == "text:s") {
-            const auto count = ParseXmlInteger(NonNull(FindAttribute(attributes, "text:c")));
+            const auto count = ParseXmlInteger(AttributeOr(attributes, "text:c"));
             const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
             m_spaceBytes += static_cast<std::uint64_t>(spaces);
             if (m_spaceBytes > kMaxSpaceBytes)

@@ -9,6 +9,11 @@ void ThrowDamaged(std::string_view reason)
     throw WorkbookReadError(ReadFailureKind::Damaged, "файл повреждён: " + std::string(reason));
 }
 
+void ThrowDamagedPart(std::string_view partName, std::string_view reason)
+{
+    ThrowDamaged(std::string(partName) + ": " + std::string(reason));
+}
+
 void RethrowWithContext(std::string_view context)
 {
     try {

@@ -33,6 +33,9 @@ private:
 // Throws WorkbookReadError of the kind Damaged with "файл повреждён: " and the reason (UTF-8).
 [[noreturn]] void ThrowDamaged(std::string_view reason);
 
+// The same for one part of a package: "файл повреждён: <part>: <reason>".
+[[noreturn]] void ThrowDamagedPart(std::string_view partName, std::string_view reason);
+
 // Inside a catch block: throws the failure being handled again with `context` put before its
 // message ("книга «x.xls»: "), keeping its kind; a failure of another type becomes a plain
 // WorksheetError.

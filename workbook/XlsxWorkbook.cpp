@@ -19,7 +19,8 @@
 #include "workbook/CellValues.h"
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
-#include "workbook/XmlStream.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
 
 namespace quillmere {
 
@@ -209,13 +210,12 @@ public:
         } else if (m_inFont && local == "b") {
             fonts.back().bold = FlagElement(attributes);
         } else if (m_inFont && local == "sz") {
-            const auto size = ParseXmlDouble(NonNull(FindAttribute(attributes, "val")));
+            const auto size = ParseXmlDouble(AttributeOr(attributes, "val"));
             if (size && *size > 0 && *size < 1000)
                 fonts.back().size = *size;
         } else if (m_inCellXfs && local == "xf") {
-            m_xfs.push_back(
-                { ParseXmlInteger(NonNull(FindAttribute(attributes, "fontId"))).value_or(0),
-                    ParseXmlInteger(NonNull(FindAttribute(attributes, "numFmtId"))).value_or(0) });
+            m_xfs.push_back({ ParseXmlInteger(AttributeOr(attributes, "fontId")).value_or(0),
+                ParseXmlInteger(AttributeOr(attributes, "numFmtId")).value_or(0) });
         }
     }
     void EndElement(std::string_view name) override
@@ -252,8 +252,6 @@ public:
     std::vector<CellFont> fonts;
 
 private:
-    static const char* NonNull(const char* text) { return text ? text : ""; }
-
     bool m_inFonts = false;
     bool m_inFont = false;
     bool m_inCellXfs = false;
@@ -643,9 +641,9 @@ private:
 
     void DefaultWidth(const char** attributes)
     {
-        if (const auto stored = ParseXmlDouble(Value(attributes, "defaultColWidth"))) {
+        if (const auto stored = ParseXmlDouble(AttributeOr(attributes, "defaultColWidth"))) {
             m_store.SetDefaultColumnWidth(ColumnWidthFromStored(*stored));
-        } else if (const auto base = ParseXmlDouble(Value(attributes, "baseColWidth"))) {
+        } else if (const auto base = ParseXmlDouble(AttributeOr(attributes, "baseColWidth"))) {
             if (*base >= 0 && *base <= 255) {
                 // Character widths plus padding, rounded up to whole 8-pixel steps.
                 const double pixels = std::ceil((*base * 7 + 5) / 8) * 8;
@@ -656,7 +654,7 @@ private:
 
     void Merge(const char** attributes)
     {
-        const std::string_view reference = Value(attributes, "ref");
+        const std::string_view reference = AttributeOr(attributes, "ref");
         const std::size_t colon = reference.find(':');
         Area area {};
         if (colon == std::string_view::npos
@@ -676,15 +674,15 @@ private:
 
     void Column(const char** attributes)
     {
-        const auto first = ParseXmlInteger(Value(attributes, "min"));
-        const auto last = ParseXmlInteger(Value(attributes, "max"));
+        const auto first = ParseXmlInteger(AttributeOr(attributes, "min"));
+        const auto last = ParseXmlInteger(AttributeOr(attributes, "max"));
         if (!first || !last || *first < 1 || *first > *last || *first > kMaxColumns)
             return;
         const int from = static_cast<int>(*first);
         const int to = static_cast<int>(std::min<long long>(*last, kMaxColumns));
         if (ParseXmlBool(FindAttribute(attributes, "hidden")).value_or(false))
             m_store.SetColumnWidth(from, to, 0);
-        else if (const auto width = ParseXmlDouble(Value(attributes, "width")))
+        else if (const auto width = ParseXmlDouble(AttributeOr(attributes, "width")))
             m_store.SetColumnWidth(from, to, ColumnWidthFromStored(*width));
         if (const char* style = FindAttribute(attributes, "style"))
             m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(style)));
@@ -803,12 +801,6 @@ private:
         }
         // Text as stored: error values and whatever does not parse as its type.
         m_store.AddCell(m_cellRow, m_column, ToCp1251(m_value), plainFont);
-    }
-
-    static std::string_view Value(const char** attributes, std::string_view name)
-    {
-        const char* value = FindAttribute(attributes, name);
-        return value ? value : "";
     }
 
     SheetStore& m_store;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/Cp1251.h"
+#include "workbook/XmlValues.h"
 
 namespace quillmere {
 
@@ -119,12 +120,6 @@ std::uint64_t CountLines(Ptr p, Ptr end)
         p = static_cast<Ptr>(found) + 1;
     }
     return lines;
-}
-
-bool IsXmlChar(std::uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 std::string_view View(Ptr from, Ptr to)
@@ -543,23 +538,19 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
         const bool hex = *q == 'x';
         if (hex)
             ++q;
-        std::uint32_t value = 0;
         const Ptr digits = q;
-        for (; q < end; ++q) {
-            const int digit = HexDigitValue(static_cast<char>(*q));
-            if (digit < 0 || (!hex && digit > 9))
-                break;
-            value = std::min<std::uint32_t>(
-                value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
-        }
+        while (
+            q < end && (hex ? HexDigitValue(static_cast<char>(*q)) >= 0 : *q >= '0' && *q <= '9'))
+            ++q;
         if (q == end)
             return 0;
         if (q == digits || *q != ';')
             Fail("not well-formed (invalid token)", q);
-        if (!IsXmlChar(value))
+        const auto value = XmlReferenceValue(View(p + 1, q));
+        if (!value)
             Fail("reference to invalid character number", p);
         p = q + 1;
-        return EncodeUtf8(value, out);
+        return EncodeUtf8(*value, out);
     }
     const Ptr nameStart = q;
     q = Name(q, end);
@@ -567,22 +558,11 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
         return 0;
     if (q == nameStart || *q != ';')
         Fail("not well-formed (invalid token)", q);
-    const std::string_view name = View(nameStart, q);
-    char c;
-    if (name == "lt")
-        c = '<';
-    else if (name == "gt")
-        c = '>';
-    else if (name == "amp")
-        c = '&';
-    else if (name == "quot")
-        c = '"';
-    else if (name == "apos")
-        c = '\'';
-    else
+    const auto value = XmlReferenceValue(View(nameStart, q));
+    if (!value)
         Fail("undefined entity", p);
     p = q + 1;
-    out[0] = c;
+    out[0] = static_cast<char>(*value);
     return 1;
 }
 

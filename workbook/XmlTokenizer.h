@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/XmlStream.h"
+#include "workbook/XmlHandler.h"
 
 namespace quillmere {
 

@@ -451,7 +451,7 @@ TEST_F(RunConversionTest, WritesSmallPriceListByteForByte)
     SetUpSmallPriceList(params, sheet, dir.path());
     ASSERT_EQ(Run(), ErrorCode::Success);
     EXPECT_EQ(params.InfCells, 3);
-    ExpectSameFolder(TestDataFolder("engine-small"), dir.path());
+    ExpectSameFolder(TestData("engine-small"), dir.path());
 }
 
 } // namespace

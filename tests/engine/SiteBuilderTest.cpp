@@ -127,7 +127,7 @@ TEST_F(SiteRunTest, WritesSmallPriceListSiteByteForByte)
     const std::string undated = ReplaceAll(dated, LocalDateToday(), "@LASTMOD@");
     EXPECT_NE(undated, dated);
     std::ofstream(sitemap, std::ios::binary | std::ios::trunc) << undated;
-    ExpectSameFolder(TestDataFolder("site-small"), dir.path());
+    ExpectSameFolder(TestData("site-small"), dir.path());
 }
 
 TEST_F(SiteRunTest, WritesUtf8WithItsOwnDeclaration)

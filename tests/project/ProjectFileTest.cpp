@@ -23,11 +23,7 @@ void WriteBytes(const fs::path& file, std::string_view bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-fs::path DataFile(std::string_view name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return fs::path(root ? root : "../data") / "ini" / name;
-}
+fs::path DataFile(std::string_view name) { return TestData("ini") / name; }
 
 // What a new project adds after the sections of before, in Windows-1251.
 const std::string kNewSiteValues = W("[SiteValues]\r\nIndexFileName=index.html\r\n"
@@ -123,7 +119,7 @@ TEST(LoadProjectFile, FileWithoutSiteValuesConvertsToTheSameBytesAsBefore)
         if (entry.section == kSiteValuesSection)
             std::visit([&](auto field) { params.*field = loaded.*field; }, entry.field);
     ASSERT_EQ(RunConversion(params, sheet), ErrorCode::Success);
-    ExpectSameFolder(TestDataFolder("engine-small"), pages); // no index, sitemap or links
+    ExpectSameFolder(TestData("engine-small"), pages); // no index, sitemap or links
 }
 
 TEST(LoadProjectFile, ReadsSiteValuesAndTheCharsetAsAChoice)

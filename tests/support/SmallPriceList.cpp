@@ -112,12 +112,6 @@ void SetUpSmallPriceList(RunParameters& params, MemoryWorksheet& sheet, const fs
     sheet.SetColumnWidth(3, 10.5);
 }
 
-fs::path TestDataFolder(const std::string& name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return fs::path(root ? root : "../data") / name;
-}
-
 void ExpectSameFile(const fs::path& expectedFile, const fs::path& actualFile, bool cp1251)
 {
     SCOPED_TRACE(expectedFile.filename().string());

@@ -14,9 +14,6 @@ namespace quillmere {
 void SetUpSmallPriceList(
     RunParameters& params, MemoryWorksheet& sheet, const std::filesystem::path& outDir);
 
-// The folder of a test data case, from QUILLMERE_TEST_DATA.
-std::filesystem::path TestDataFolder(const std::string& name);
-
 // Compares two files line by line and names the first line that differs (Windows-1251 lines
 // are shown as UTF-8), then the whole bytes.
 void ExpectSameFile(const std::filesystem::path& expectedFile,

@@ -77,4 +77,12 @@ std::string ReadFileBytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::filesystem::path TestData(std::string_view relative)
+{
+    const char* root = std::getenv("QUILLMERE_TEST_DATA");
+    if (!root || !*root)
+        throw std::logic_error("QUILLMERE_TEST_DATA is not set: run the tests through ctest");
+    return std::filesystem::path(root) / relative;
+}
+
 } // namespace quillmere

@@ -31,4 +31,8 @@ private:
 
 std::string ReadFileBytes(const std::filesystem::path& file);
 
+// A file or folder under tests/data, found through QUILLMERE_TEST_DATA, which the registration
+// of every test executable sets; throws std::logic_error, failing the test, when it is unset.
+std::filesystem::path TestData(std::string_view relative);
+
 } // namespace quillmere

@@ -22,6 +22,7 @@
 #include "engine/Cp1251.h"
 #include "project/ProjectFile.h"
 #include "project/SettingsCatalogue.h"
+#include "tests/support/TestSupport.h"
 #include "ui/FrmAbout.h"
 #include "ui/Frm_Properties.h"
 #include "ui/MemoEdit.h"
@@ -787,8 +788,7 @@ void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
 
 void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
 {
-    const QString workbook
-        = QString::fromLocal8Bit(qgetenv("QUILLMERE_TEST_DATA")) + QStringLiteral("/xls/fonts.xls");
+    const QString workbook = QString::fromStdString(TestData("xls/fonts.xls").string());
     QVERIFY2(QFileInfo::exists(workbook), qPrintable(workbook));
     ModalCloser closer;
     QTemporaryDir temp;

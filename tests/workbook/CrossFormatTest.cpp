@@ -15,11 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using PageMap = std::map<std::string, std::string>; // file name -> bytes
 
-fs::path CrossFormatFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return fs::path(root ? root : "tests/data") / "crossformat" / name;
-}
+fs::path CrossFormatFile(const char* name) { return TestData("crossformat") / name; }
 
 // The price list in `file` converted with a heading row, width shares, sections and page breaks,
 // as a project would set it up.
@@ -107,13 +103,11 @@ TEST(CrossFormat, EveryFormatGivesTheSamePages)
 
 TEST(CrossFormat, ChartOrMissingSheetFailsTheSheetPhase)
 {
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
     for (const char* name : { "Диаграмма", "Диалог", "Нет такого" }) {
         SCOPED_TRACE(name);
         TempDir out;
         RunParameters params;
-        params.ExcellFileName
-            = Utf8ToCp1251((fs::path(root ? root : "tests/data") / "xlsx/rules.xlsx").string());
+        params.ExcellFileName = Utf8ToCp1251(TestData("xlsx/rules.xlsx").string());
         params.ExcellSheetName = W(name);
         params.OutHtmlDir = out.path().string();
         params.FirstRow = 1;
@@ -132,11 +126,9 @@ TEST(CrossFormat, EncryptedWorkbooksOfEitherPackageAreReportedSo)
     // An encrypted .xlsx is an OLE2 file, not a zip: the .xls path has to recognise it.
     for (const char* file : { "xlsx/encrypted.xlsx", "ods/encrypted.ods" }) {
         SCOPED_TRACE(file);
-        const char* root = std::getenv("QUILLMERE_TEST_DATA");
         WorkbookFile book;
         try {
-            book.OpenWorkbookCopy(
-                Utf8ToCp1251((fs::path(root ? root : "tests/data") / file).string()));
+            book.OpenWorkbookCopy(Utf8ToCp1251(TestData(file).string()));
             ADD_FAILURE() << "opened";
         } catch (const WorksheetError& e) {
             EXPECT_NE(std::string(e.what()).find("книга зашифрована"), std::string::npos)

@@ -7,16 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
+#include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
 namespace {
 
-std::filesystem::path OdsFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / "ods" / name;
-}
+std::filesystem::path OdsFile(const char* name) { return TestData("ods") / name; }
 
 // The tables of the hand-written rules.ods.
 enum RulesSheet : std::size_t { Values, Fonts };
@@ -173,28 +170,26 @@ TEST(OdsWorkbook, FailsWithReasonOnBadInput)
     struct Case {
         const char* file;
         bool onOpen; // else when the first sheet is loaded
+        ReadFailureKind kind;
         const char* reason;
     };
     const Case cases[] = {
-        { "missing.ods", true, "файл не найден" },
-        { "../xlsx/text.xlsx", true, "не архив zip" },
-        { "../xlsx/rules.xlsx", true, "не книга .ods" },
-        { "encrypted.ods", true, "книга зашифрована" },
-        { "badxml.ods", false, "файл повреждён: content.xml" },
-        { "doctype.ods", true, "объявление типа документа" },
-        { "repeatbomb.ods", false, "слишком много повторённых ячеек" },
-        { "spacebomb.ods", false, "слишком много пробелов" },
+        { "missing.ods", true, ReadFailureKind::FileUnavailable, "файл не найден" },
+        { "../xlsx/text.xlsx", true, ReadFailureKind::NotAWorkbook, "не архив zip" },
+        { "../xlsx/rules.xlsx", true, ReadFailureKind::NotAWorkbook, "не книга .ods" },
+        { "encrypted.ods", true, ReadFailureKind::Encrypted, "книга зашифрована" },
+        { "badxml.ods", false, ReadFailureKind::Damaged, "файл повреждён: content.xml" },
+        { "doctype.ods", true, ReadFailureKind::Damaged, "объявление типа документа" },
+        { "repeatbomb.ods", false, ReadFailureKind::Damaged, "слишком много повторённых ячеек" },
+        { "spacebomb.ods", false, ReadFailureKind::Damaged, "слишком много пробелов" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        try {
-            const auto book = OpenOdsWorkbook(OdsFile(c.file));
-            ASSERT_FALSE(c.onOpen) << "opened";
-            book->LoadSheet(0);
-            ADD_FAILURE() << "loaded";
-        } catch (const WorksheetError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
+        const ReadOutcome outcome
+            = ReadFirstSheet([&] { return OpenOdsWorkbook(OdsFile(c.file)); });
+        EXPECT_EQ(outcome.phase, c.onOpen ? ReadPhase::Open : ReadPhase::Load);
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
+        EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
     }
 }
 

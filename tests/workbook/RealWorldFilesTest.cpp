@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 std::string RealWorldFile(const char* name)
 {
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return Utf8ToCp1251((fs::path(root ? root : "tests/data") / "realworld" / name).string());
+    return Utf8ToCp1251((TestData("realworld") / name).string());
 }
 
 // The failure of opening the file and selecting `sheet`, in UTF-8; "" when both work.

@@ -15,11 +15,7 @@ namespace quillmere {
 namespace {
 
 // The Windows-1251 name of a file under tests/data/xls, as a project holds it.
-std::string XlsFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return W(((std::filesystem::path(root ? root : "tests/data") / "xls" / name)).string());
-}
+std::string XlsFile(const char* name) { return W((TestData("xls") / name).string()); }
 
 TEST(WorkbookFile, TellsFormatByContentNotName)
 {

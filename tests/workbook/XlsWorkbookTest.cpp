@@ -15,11 +15,7 @@
 namespace quillmere {
 namespace {
 
-std::filesystem::path XlsFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / "xls" / name;
-}
+std::filesystem::path XlsFile(const char* name) { return TestData("xls") / name; }
 
 SheetStore LoadFirstSheet(const char* name) { return OpenXlsWorkbook(XlsFile(name))->LoadSheet(0); }
 

@@ -7,16 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
+#include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
 namespace {
 
-std::filesystem::path XlsxFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / "xlsx" / name;
-}
+std::filesystem::path XlsxFile(const char* name) { return TestData("xlsx") / name; }
 
 // The sheets of the hand-written rules.xlsx, in its order.
 enum RulesSheet : std::size_t { Values, Fonts, Widths, Chart, Dialog, Prefixed };
@@ -205,31 +202,31 @@ TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
     struct Case {
         const char* file;
         bool onOpen; // else when the first sheet is loaded
+        ReadFailureKind kind;
         const char* reason;
     };
     const Case cases[] = {
-        { "missing.xlsx", true, "файл не найден" },
-        { "text.xlsx", true, "не архив zip" },
-        { "truncated.xlsx", true, "файл повреждён" },
-        { "encrypted.xlsx", true, "не архив zip" }, // WorkbookFile sends it to the OLE2 reader
-        { "../ods/rules.ods", true, "не книга .xlsx" },
-        { "badxml.xlsx", false, "файл повреждён: xl/worksheets/sheet1.xml" },
-        { "doctype.xlsx", false, "объявление типа документа" },
-        { "badstring.xlsx", false, "строку 5" },
-        { "badaddress.xlsx", false, "XFE1" },
-        { "badzipdata.xlsx", false, "xl/sharedStrings.xml не читается" },
-        { "nosheetpart.xlsx", false, "нет данных листа" },
+        { "missing.xlsx", true, ReadFailureKind::FileUnavailable, "файл не найден" },
+        { "text.xlsx", true, ReadFailureKind::NotAWorkbook, "не архив zip" },
+        { "truncated.xlsx", true, ReadFailureKind::Damaged, "файл повреждён" },
+        { "encrypted.xlsx", true, ReadFailureKind::NotAWorkbook,
+            "не архив zip" }, // WorkbookFile sends it to the OLE2 reader
+        { "../ods/rules.ods", true, ReadFailureKind::NotAWorkbook, "не книга .xlsx" },
+        { "badxml.xlsx", false, ReadFailureKind::Damaged,
+            "файл повреждён: xl/worksheets/sheet1.xml" },
+        { "doctype.xlsx", false, ReadFailureKind::Damaged, "объявление типа документа" },
+        { "badstring.xlsx", false, ReadFailureKind::Damaged, "строку 5" },
+        { "badaddress.xlsx", false, ReadFailureKind::Damaged, "XFE1" },
+        { "badzipdata.xlsx", false, ReadFailureKind::Damaged, "xl/sharedStrings.xml не читается" },
+        { "nosheetpart.xlsx", false, ReadFailureKind::Damaged, "нет данных листа" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        try {
-            const auto book = OpenXlsxWorkbook(XlsxFile(c.file));
-            ASSERT_FALSE(c.onOpen) << "opened";
-            book->LoadSheet(0);
-            ADD_FAILURE() << "loaded";
-        } catch (const WorksheetError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
+        const ReadOutcome outcome
+            = ReadFirstSheet([&] { return OpenXlsxWorkbook(XlsxFile(c.file)); });
+        EXPECT_EQ(outcome.phase, c.onOpen ? ReadPhase::Open : ReadPhase::Load);
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
+        EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
     }
 }
 

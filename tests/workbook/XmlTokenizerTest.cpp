@@ -11,44 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
-#include "fuzz/StoredZip.h"
-#include "workbook/XmlStream.h"
+#include "tests/support/StoredZip.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XmlEventRecorder.h"
+#include "workbook/ExpatParse.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
 namespace {
 
-// Writes every event down: <name a=[value]>, </name>, and text with '<' and '\' escaped, so
-// adjacent text pieces merge by themselves.
-class Recorder final : public XmlHandler {
-public:
-    Recorder() { SetWantText(true); }
-    void StartElement(std::string_view name, const char** attributes) override
-    {
-        events.append("<").append(name);
-        for (; *attributes; attributes += 2)
-            events.append(" ").append(attributes[0]).append("=[").append(attributes[1]).append("]");
-        events.append(">");
-        if (name == stopAt)
-            RequestStop();
-        if (name == "throw")
-            throw std::runtime_error("from the handler");
-    }
-    void EndElement(std::string_view name) override
-    {
-        events.append("</").append(name).append(">");
-    }
-    void Text(std::string_view text) override
-    {
-        for (const char c : text) {
-            if (c == '<' || c == '\\')
-                events += '\\';
-            events += c;
-        }
-    }
-    std::string events;
-    std::string stopAt;
-};
+using Recorder = XmlEventRecorder;
 
 struct Outcome {
     std::string events;
@@ -239,6 +213,7 @@ TEST(XmlTokenizer, StopsWhenAskedAndPassesHandlerFailuresOn)
     EXPECT_EQ(stopped.events, "<a>x<b></b>");
 
     Recorder throwing;
+    throwing.throwAt = "throw";
     XmlTokenizer tokenizer(throwing);
     EXPECT_THROW(tokenizer.Feed("<a><throw/></a>"), std::runtime_error);
 }
@@ -287,7 +262,7 @@ TEST(XmlTokenizer, StreamsEntriesInOtherEncodingsThroughExpat)
     for (std::size_t i = 0; i < count; ++i)
         xml += "<b v='\xC0'>\xE9</b>";
     xml += "</a>";
-    const ZipArchive archive = ZipArchive::FromBytes(fuzz::StoredZip({ { "part.xml", xml } }));
+    const ZipArchive archive = ZipArchive::FromBytes(StoredZip({ { "part.xml", xml } }));
     Recorder recorder;
     ParseXmlEntry(archive, "part.xml", recorder);
     std::string expected = "<a>";
@@ -300,10 +275,8 @@ TEST(XmlTokenizer, StreamsEntriesInOtherEncodingsThroughExpat)
 // expat gives.
 TEST(XmlTokenizer, AgreesWithExpatOnTheTestWorkbooks)
 {
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
     std::size_t parts = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(root ? root : "tests/data") / "xml")) {
+    for (const auto& entry : std::filesystem::directory_iterator(TestData("xml"))) {
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string xml(
             (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -9,17 +9,13 @@
 #include <zlib.h>
 
 #include "engine/WorksheetAccess.h"
-#include "fuzz/StoredZip.h"
+#include "tests/support/StoredZip.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
 namespace {
 
-std::filesystem::path DataFile(const char* name)
-{
-    const char* root = std::getenv("QUILLMERE_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / name;
-}
+std::filesystem::path DataFile(const char* name) { return TestData(name); }
 
 TEST(ZipArchive, DetectsWorkbookKindByContent)
 {
@@ -86,16 +82,15 @@ std::string Deflate(std::string_view data)
     return out;
 }
 
-fuzz::RawZipEntry DeflatedEntry(std::string data)
+RawZipEntry DeflatedEntry(std::string data)
 {
-    return { "part.xml", Deflate(data), 8, fuzz::Crc32(data),
-        static_cast<std::uint32_t>(data.size()) };
+    return { "part.xml", Deflate(data), 8, Crc32(data), static_cast<std::uint32_t>(data.size()) };
 }
 
 // Reads the one entry whole in chunks of `chunk` bytes; rethrows what the reader throws.
-std::string ReadWhole(const fuzz::RawZipEntry& entry, std::size_t chunk)
+std::string ReadWhole(const RawZipEntry& entry, std::size_t chunk)
 {
-    const ZipArchive archive = ZipArchive::FromBytes(fuzz::RawZip({ entry }));
+    const ZipArchive archive = ZipArchive::FromBytes(RawZip({ entry }));
     ZipEntryReader reader = archive.OpenEntry(entry.name);
     std::string text;
     std::string buffer(chunk, '\0');
@@ -132,20 +127,19 @@ TEST(ZipArchive, RefusesDeflatedEntriesThatDisagreeWithTheDirectory)
     const std::string text = Varied(1 << 20);
     struct Case {
         const char* what;
-        std::function<void(fuzz::RawZipEntry&)> spoil;
+        std::function<void(RawZipEntry&)> spoil;
         const char* reason;
     };
     const Case cases[] = {
-        { "crc", [](fuzz::RawZipEntry& e) { e.crc ^= 1; }, "контрольная сумма" },
-        { "size above", [](fuzz::RawZipEntry& e) { ++e.size; }, "короче заявленного" },
-        { "size below", [](fuzz::RawZipEntry& e) { --e.size; }, "длиннее заявленного" },
-        { "cut short", [](fuzz::RawZipEntry& e) { e.data.resize(e.data.size() / 2); },
-            "обрываются" },
-        { "garbage", [](fuzz::RawZipEntry& e) { e.data.replace(0, 64, 64, '\xFF'); }, "испорчены" },
+        { "crc", [](RawZipEntry& e) { e.crc ^= 1; }, "контрольная сумма" },
+        { "size above", [](RawZipEntry& e) { ++e.size; }, "короче заявленного" },
+        { "size below", [](RawZipEntry& e) { --e.size; }, "длиннее заявленного" },
+        { "cut short", [](RawZipEntry& e) { e.data.resize(e.data.size() / 2); }, "обрываются" },
+        { "garbage", [](RawZipEntry& e) { e.data.replace(0, 64, 64, '\xFF'); }, "испорчены" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fuzz::RawZipEntry entry = DeflatedEntry(text);
+        RawZipEntry entry = DeflatedEntry(text);
         c.spoil(entry);
         try {
             ReadWhole(entry, 1 << 16);
@@ -160,9 +154,9 @@ TEST(ZipArchive, RefusesDeflatedEntriesThatDisagreeWithTheDirectory)
 
 TEST(ZipArchive, RefusesDeflate64ByName)
 {
-    fuzz::RawZipEntry entry = DeflatedEntry("<x/>");
+    RawZipEntry entry = DeflatedEntry("<x/>");
     entry.method = 9;
-    const ZipArchive archive = ZipArchive::FromBytes(fuzz::RawZip({ entry }));
+    const ZipArchive archive = ZipArchive::FromBytes(RawZip({ entry }));
     try {
         archive.OpenEntry("part.xml");
         ADD_FAILURE() << "opened";

@@ -1,32 +1,15 @@
-#include "workbook/XmlStream.h"
+#include "workbook/XmlParts.h"
 
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/WorksheetAccess.h"
-#include "workbook/CellValues.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/XmlValues.h"
 
 namespace quillmere {
 namespace {
-
-TEST(XmlStream, NumberTextAgreesWithFormatNumber)
-{
-    // The copy of plain decimals must give what printing the parsed value gives.
-    const char* texts[] = { "0", "-0", "7", "-12.75", "1234.5", "0.1", "0.30000000000000004",
-        "100000000000000", "999999999999999", "1000000000000000", "123456789012345.6", "0.0001",
-        "0.00001", "0.000123456789012345", "1.50", "007", "1e3", "1E-5", "+5", " 42 ", "3.", ".5",
-        "1.0000000000000001", "-0.001" };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        const auto value = ParseXmlDouble(text);
-        ASSERT_TRUE(value.has_value());
-        EXPECT_EQ(FormatXmlNumber(text), FormatNumber(*value));
-    }
-    EXPECT_EQ(FormatXmlNumber("12,5"), std::nullopt);
-    EXPECT_EQ(FormatXmlNumber(""), std::nullopt);
-}
 
 class Recorder final : public XmlHandler {
 public:
@@ -44,7 +27,7 @@ public:
     std::string events;
 };
 
-TEST(XmlStream, ReportsEventsAndRefusesDocumentTypes)
+TEST(ParseXmlText, ReportsEventsAndRefusesDocumentTypes)
 {
     Recorder recorder;
     ParseXmlText("<x:a p:v=\"1&amp;2\">t&#1046;<b/></x:a>", "part.xml", recorder);
@@ -65,7 +48,8 @@ TEST(XmlStream, ReportsEventsAndRefusesDocumentTypes)
         try {
             ParseXmlText(c.xml, "part.xml", handler);
             ADD_FAILURE() << "parsed";
-        } catch (const WorksheetError& e) {
+        } catch (const WorkbookReadError& e) {
+            EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// Names, attributes, references and values of XML parts, as the readers' handlers take them.
+
+// The name without its namespace prefix: "x:row" gives "row".
+std::string_view LocalName(std::string_view name);
+// The value of the attribute of exactly that name, or nullptr. `attributes` is expat's list.
+const char* FindAttribute(const char** attributes, std::string_view name);
+// The value of the first attribute of that local name, whatever its prefix, or nullptr.
+const char* FindLocalAttribute(const char** attributes, std::string_view localName);
+// The value of the attribute of exactly that name, or "" when there is none.
+std::string_view AttributeOr(const char** attributes, std::string_view name);
+
+// Whether XML 1.0 allows the code point in a document.
+constexpr bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+// The character a reference stands for, given what stands between '&' and ';': one of the five
+// predefined entities ("amp"), "#" and decimal digits, or "#x" and hexadecimal digits. nullopt
+// for anything else, and for a number that is no XML character.
+std::optional<char32_t> XmlReferenceValue(std::string_view body);
+// The text with every reference that XmlReferenceValue knows resolved (UTF-8); any other '&'
+// stays as it is.
+std::string DecodeXmlReferences(std::string_view text);
+
+// Without the XML blanks (space, tab, line feed, carriage return) at both ends.
+std::string_view TrimXmlBlanks(std::string_view text);
+
+// Values in the forms XML schemas write them, surrounding blanks allowed; nullopt when the text
+// is not one (or, for an integer, lies outside `long long`). A null pointer is no value.
+std::optional<double> ParseXmlDouble(std::string_view text);
+std::optional<long long> ParseXmlInteger(std::string_view text);
+std::optional<bool> ParseXmlBool(const char* text); // "1", "true", "0", "false"
+// FormatNumber of the number the text holds, or nullopt when it holds none. Text that is already
+// in that form (plain decimals of up to 15 significant digits) is copied, not printed anew: most
+// cells of a large sheet are such numbers.
+std::optional<std::string> FormatXmlNumber(std::string_view text);
+
+} // namespace quillmere
