@@ -1,5 +1,5 @@
 // The command-line program: opens each project file given and converts its price list in full,
-// as the desktop program does for "Открыть проект" followed by "Начать обрботку" > "Полную";
+// as the desktop program does for "Открыть проект" followed by "Начать обработку" > "Полную";
 // with --watch, again whenever the project or its workbook changes.
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "cli/Batch.h"
 #include "cli/CliOptions.h"
+#include "cli/Interrupt.h"
 #include "cli/Watch.h"
 
 int main(int argc, char** argv)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         const quillmere::ParsedCommandLine command = quillmere::ParseCommandLine(argc, argv);
         if (!command.options)
             return command.status;
+        quillmere::Interrupt::Start();
         if (command.options->watch)
             return quillmere::WatchAndConvert(*command.options);
         return quillmere::ConvertBatch(*command.options).status;

@@ -35,7 +35,7 @@ Options:
   -j, --jobs N    convert up to N projects at once (default: the number of
                   processors, at most the number of projects)
   -w, --watch     after the first conversion, convert a project again 300 ms
-                  after its project file or workbook last changed; Ctrl-C ends
+                  after its project file or workbook last changed, until Ctrl-C
   -n, --dry-run   check and read everything and print the pages that would be
                   written, but write nothing
   -q, --quiet     print no page list
@@ -72,6 +72,7 @@ Exit status (of the first failing project in command-line order):
   20  neither a column count nor a heading row to count the columns by
   21  the sitemap's site address is no absolute http:// or https:// address
   22  the index page's name is no plain file name
+  30  stopped by Ctrl-C (the pages finished stay, none is left half-written)
    1  any other failure
 
 See quillmere-cli(1) for more.

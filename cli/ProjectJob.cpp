@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "cli/Interrupt.h"
 #include "engine/Cp1251.h"
 #include "engine/RunConversion.h"
 #include "engine/Tools.h"
@@ -95,6 +96,7 @@ ProjectOutcome Run(PreparedProject& project, const ConversionHooks& hooks,
         outcome.pages.push_back(std::move(path));
     };
     observer.failed = [&](std::string_view reasonUtf8) { failure = reasonUtf8; };
+    observer.cancelled = [] { return Interrupt::Requested(); };
 
     WorkbookFile workbook;
     const ErrorCode result = RunConversion(project.params, workbook, observer);
@@ -185,6 +187,8 @@ ProjectOutcome ConvertProject(
     try {
         if (project.failure)
             outcome = *project.failure;
+        else if (Interrupt::Requested()) // a project of the batch not yet begun
+            outcome = Failure(project.projectFile, ErrorCode::RunCancelled, {});
         else if (writing == Writing::Nothing)
             outcome = DryRun(project, hooks);
         else

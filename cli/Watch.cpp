@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,11 +15,11 @@
 #include <stdexcept>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/Interrupt.h"
 #include "engine/Cp1251.h"
 
 namespace quillmere {
@@ -142,21 +141,11 @@ void PrintRunLine(const CliOptions& options, const std::vector<std::size_t>& whi
     std::fflush(stderr);
 }
 
-sigset_t EndingSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
 // The watch loop: a batch, then the wait for the changes that start the next one.
 class Watcher final {
 public:
-    Watcher(const CliOptions& options, int ending)
+    explicit Watcher(const CliOptions& options)
         : m_options(options)
-        , m_ending(ending)
         , m_inputs(options.projects.size())
     { }
 
@@ -183,7 +172,7 @@ public:
 
 private:
     // The projects whose files changed, once none has changed for the settling time; none when
-    // an ending signal came first.
+    // a stop was asked for first.
     std::vector<std::size_t> WaitForChanges()
     {
         std::set<std::size_t> changed;
@@ -195,11 +184,12 @@ private:
                     = std::chrono::ceil<std::chrono::milliseconds>(*settled - Clock::now());
                 timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
             }
-            pollfd waits[] = { { m_ending, POLLIN, 0 }, { m_watch.Descriptor(), POLLIN, 0 } };
+            pollfd waits[]
+                = { { Interrupt::Descriptor(), POLLIN, 0 }, { m_watch.Descriptor(), POLLIN, 0 } };
             if (::poll(waits, 2, timeout) < 0 && errno != EINTR)
                 throw std::runtime_error(
                     std::string("cannot watch for changes: ") + std::strerror(errno));
-            if (waits[0].revents & POLLIN)
+            if (waits[0].revents & POLLIN || Interrupt::Requested())
                 return {};
             for (const fs::path& path : m_watch.Changes())
                 for (std::size_t i = 0; i < m_inputs.size(); ++i)
@@ -213,21 +203,12 @@ private:
     }
 
     const CliOptions& m_options;
-    int m_ending;
     FolderWatch m_watch;
     std::vector<std::vector<fs::path>> m_inputs; // per project, from its last run
 };
 
 } // namespace
 
-int WatchAndConvert(const CliOptions& options)
-{
-    // Blocked before any worker starts, so every thread leaves them to the descriptor below
-    // and a run in progress always completes.
-    const sigset_t signals = EndingSignals();
-    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const FileDescriptor ending(::signalfd(-1, &signals, SFD_CLOEXEC));
-    return Watcher(options, ending.Get()).Run();
-}
+int WatchAndConvert(const CliOptions& options) { return Watcher(options).Run(); }
 
 } // namespace quillmere

@@ -52,15 +52,17 @@ RunningCli::~RunningCli()
     }
 }
 
+std::string RunningCli::Out() const { return ReadFileBytes(m_outFile); }
+
 std::string RunningCli::Err() const { return ReadFileBytes(m_errFile); }
 
 bool RunningCli::WaitForLines(
-    const std::string& text, std::size_t count, std::chrono::milliseconds limit)
+    const std::string& text, std::size_t count, std::chrono::milliseconds limit, bool inOut)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (CountOf(Err(), text) < count) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    while (CountOf(inOut ? Out() : Err(), text) < count) {
+        if (std::chrono::steady_clock::now() > end || Exited())
+            return CountOf(inOut ? Out() : Err(), text) >= count;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -72,15 +74,26 @@ void RunningCli::Signal(int signal)
         ::kill(m_pid, signal);
 }
 
+bool RunningCli::Exited()
+{
+    int wait = 0;
+    if (m_pid <= 0 || ::waitpid(m_pid, &wait, WNOHANG) != m_pid)
+        return m_pid <= 0;
+    m_pid = -1;
+    m_status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    return true;
+}
+
 Outcome RunningCli::Wait()
 {
     Outcome outcome;
-    if (m_pid <= 0)
-        return outcome;
-    int wait = 0;
-    ::waitpid(m_pid, &wait, 0);
-    m_pid = -1;
-    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    if (m_pid > 0) {
+        int wait = 0;
+        ::waitpid(m_pid, &wait, 0);
+        m_pid = -1;
+        m_status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    }
+    outcome.status = m_status;
     outcome.out = ReadFileBytes(m_outFile);
     outcome.err = ReadFileBytes(m_errFile);
     return outcome;

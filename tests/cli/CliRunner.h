@@ -28,14 +28,20 @@ public:
     RunningCli(const RunningCli&) = delete;
     RunningCli& operator=(const RunningCli&) = delete;
 
+    std::string Out() const;
     std::string Err() const;
-    // Waits until stderr holds `count` lines containing `text`, at most `limit`; true if so.
-    bool WaitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds limit);
+    // Waits until stderr (or stdout, with `inOut`) holds `count` lines containing `text`, at
+    // most `limit`; true if so.
+    bool WaitForLines(const std::string& text, std::size_t count, std::chrono::milliseconds limit,
+        bool inOut = false);
     void Signal(int signal);
     Outcome Wait();
 
 private:
+    bool Exited(); // reaps the program once it has ended
+
     pid_t m_pid = -1;
+    int m_status = -1;
     std::filesystem::path m_outFile;
     std::filesystem::path m_errFile;
 };
