@@ -53,6 +53,10 @@ TEST(QuillmereCliInterrupt, StopsAtARowAndKeepsWholePagesOnly)
     params.HeadRowNum = 0;
     params.MaxHtmlRow = 100;
     params.NotCuttedRowNum = 1;
+    // Plain pages, each put in place as soon as it is done.
+    params.PageLinks = false;
+    params.IndexFileName.clear();
+    params.SitemapUrl.clear();
     const std::string project = (dir.path() / "long.ini").string();
     WriteProjectFile(project, params);
 
