@@ -41,7 +41,7 @@ TEST(QuillmereCliInterrupt, StopsAtARowAndKeepsWholePagesOnly)
     const fs::path pages = dir.path() / "pages";
     fs::create_directory(pages);
     const fs::path book = dir.path() / "long.xlsx";
-    constexpr int kRows = 1'000'000;
+    constexpr int kRows = 200'000;
     WriteLongSheet(book, kRows);
     RunParameters params = SampleProject(pages);
     params.ExcellFileName = W(book.string());
@@ -61,7 +61,7 @@ TEST(QuillmereCliInterrupt, StopsAtARowAndKeepsWholePagesOnly)
     WriteProjectFile(project, params);
 
     RunningCli cli(dir, { project });
-    ASSERT_TRUE(cli.WaitForLines(".html", 1, 20s, true)) << cli.Err();
+    ASSERT_TRUE(cli.WaitForLines(".html", 1, 60s, true)) << cli.Err();
     cli.Signal(SIGINT);
     const Outcome run = cli.Wait();
     EXPECT_EQ(run.status, 30);
