@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/Cp1251.h"
+
 namespace quillmere {
 
 namespace {
@@ -342,6 +344,11 @@ std::string_view ErrorValueText(int biffCode)
     default:
         return "#N/A";
     }
+}
+
+std::string ToCp1251Text(std::string_view utf8)
+{
+    return Utf8ToCp1251(utf8, Unmappable::CharacterReference);
 }
 
 } // namespace quillmere

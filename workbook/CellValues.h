@@ -41,6 +41,13 @@ bool IsDateFormatCode(std::string_view code);
 double ColumnWidthFromStored(double storedWidth);
 double ColumnWidthFromPixels(double pixels);
 
+// A text of a workbook (UTF-8) as a run gets it: Windows-1251, a character the code page lacks
+// written as a character reference ("&#8381;").
+std::string ToCp1251Text(std::string_view utf8);
+
+// A boolean cell's text, the same in every format.
+constexpr std::string_view BooleanText(bool value) { return value ? "True" : "False"; }
+
 // Error values of BIFF (#NULL!, #DIV/0!, ...), by code; "#N/A" for an unknown one.
 std::string_view ErrorValueText(int biffCode);
 

@@ -37,11 +37,6 @@ constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
 constexpr int kMaxStyleDepth = 32;
 constexpr double kDefaultFontSize = 10; // LibreOffice's own when a file sets none
 
-std::string ToCp1251(std::string_view utf8)
-{
-    return Utf8ToCp1251(utf8, Unmappable::CharacterReference);
-}
-
 // A length such as "0.889in", "2.258cm" or "10pt" in the unit it names.
 std::optional<double> ParseLength(std::string_view text, std::string_view* unit)
 {
@@ -789,12 +784,12 @@ private:
                     return FormatDateSerial(*days, false);
             } else if (m_valueType == "boolean") {
                 if (const auto flag = ParseXmlBool(m_value.c_str()))
-                    return *flag ? "True" : "False";
+                    return std::string(BooleanText(*flag));
             } else if (m_valueType == "string") {
-                return ToCp1251(m_value);
+                return ToCp1251Text(m_value);
             }
         }
-        return ToCp1251(m_text);
+        return ToCp1251Text(m_text);
     }
 
     SheetStore& m_store;
@@ -857,7 +852,7 @@ public:
         AutomaticStylesHandler automaticStyles(m_styles);
         ParseXmlEntry(m_archive, "content.xml", automaticStyles);
         for (const std::string& name : ScanTableNames(m_archive))
-            m_sheets.push_back({ ToCp1251(name), SheetKind::Worksheet });
+            m_sheets.push_back({ ToCp1251Text(name), SheetKind::Worksheet });
     }
 
     const std::vector<SheetEntry>& Sheets() const override { return m_sheets; }

@@ -1,0 +1,383 @@
+#include "workbook/XlsxSheet.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/Cp1251.h"
+#include "workbook/OoxmlEscapes.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/XlsxStrings.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kMaxRows = kXlsxMaxRows;
+constexpr int kMaxColumns = kXlsxMaxColumns;
+constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
+
+enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
+
+ValueType ValueTypeOf(const char* type)
+{
+    if (!type)
+        return ValueType::Number;
+    const std::string_view t = type;
+    if (t == "s")
+        return ValueType::SharedString;
+    if (t == "inlineStr")
+        return ValueType::InlineString;
+    if (t == "str")
+        return ValueType::FormulaString;
+    if (t == "b")
+        return ValueType::Boolean;
+    if (t == "e")
+        return ValueType::Error;
+    if (t == "d")
+        return ValueType::IsoDate;
+    return ValueType::Number;
+}
+
+class SheetHandler final : public XmlHandler {
+public:
+    SheetHandler(SheetStore& store, const std::vector<CellFormat>& formats, bool date1904,
+        ReadRepairs& repairs)
+        : m_store(store)
+        , m_repairs(repairs)
+        , m_formats(formats)
+        , m_date1904(date1904)
+        , m_formatFonts(formats.size(), -1)
+    {
+        if (!formats.empty())
+            m_store.SetDefaultFont(FontOfFormat(0));
+    }
+
+    // The font behind an id the cells of the sheet's formats were given.
+    CellFont FontById(SheetStore::FontId id) const
+    {
+        return id < m_fontsById.size() ? m_fontsById[id] : CellFont {};
+    }
+
+    using Area = MergedArea;
+    // The merged areas, for the store to show their top-left cells only.
+    std::vector<Area> merges;
+
+    XlsxSheetRead Take() { return { std::move(m_fontsById), std::move(merges) }; }
+
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        const std::string_view local = LocalName(name);
+        if (m_inCell) {
+            StartInCell(local, attributes);
+        } else if (m_inSheetData) {
+            if (local == "c")
+                StartCell(attributes);
+            else if (local == "row")
+                StartRow(attributes);
+        } else if (local == "sheetData") {
+            m_inSheetData = true;
+        } else if (local == "col") {
+            Column(attributes);
+        } else if (local == "sheetFormatPr") {
+            DefaultWidth(attributes);
+        } else if (local == "mergeCell") {
+            Merge(attributes);
+        }
+    }
+
+    void EndElement(std::string_view name) override
+    {
+        const std::string_view local = LocalName(name);
+        if (m_inCell) {
+            if (local == "c") {
+                EndCell();
+            } else if (local == "v") {
+                m_inValue = false;
+            } else if (local == "is") {
+                m_inInline = false;
+            } else if (m_inInline) {
+                m_inline.End(local);
+            }
+            SetWantText(m_inValue || (m_inInline && m_inline.WantText()));
+        } else if (local == "sheetData") {
+            m_inSheetData = false;
+        } else if (local == "mergeCells") {
+            RequestStop(); // what follows (print settings and the like) changes nothing read here
+        }
+    }
+
+    void Text(std::string_view text) override
+    {
+        if (m_inValue)
+            m_value.append(text);
+        else
+            m_inline.text.append(text);
+    }
+
+private:
+    // The store's font of a format; the store's default font when the workbook has no styles.
+    SheetStore::FontId FontOfFormat(std::size_t format)
+    {
+        if (format >= m_formats.size())
+            return SheetStore::FontId { 0 };
+        if (m_formatFonts[format] < 0) {
+            const SheetStore::FontId id = m_store.AddFont(m_formats[format].font);
+            m_formatFonts[format] = id;
+            if (m_fontsById.size() <= id)
+                m_fontsById.resize(std::size_t { id } + 1);
+            m_fontsById[id] = m_formats[format].font;
+        }
+        return static_cast<SheetStore::FontId>(m_formatFonts[format]);
+    }
+
+    // The format of an `s` attribute; a cell without one has the default format, and so has one
+    // that names a format the book lacks (s="" among them), as a repair.
+    std::size_t FormatIndex(const char* style)
+    {
+        if (!style)
+            return 0;
+        const auto index = ParseXmlInteger(style);
+        if (!index || *index < 0
+            || (static_cast<std::size_t>(*index) >= m_formats.size() && *index != 0)) {
+            m_repairs.Note(Repair::UnknownCellFormat);
+            return 0;
+        }
+        return static_cast<std::size_t>(*index);
+    }
+
+    CellFont FontOf(std::size_t format) const
+    {
+        return format < m_formats.size() ? m_formats[format].font : CellFont {};
+    }
+
+    void DefaultWidth(const char** attributes)
+    {
+        if (const auto stored = ParseXmlDouble(AttributeOr(attributes, "defaultColWidth"))) {
+            m_store.SetDefaultColumnWidth(ColumnWidthFromStored(*stored));
+        } else if (const auto base = ParseXmlDouble(AttributeOr(attributes, "baseColWidth"))) {
+            if (*base >= 0 && *base <= 255) {
+                // Character widths plus padding, rounded up to whole 8-pixel steps.
+                const double pixels = std::ceil((*base * 7 + 5) / 8) * 8;
+                m_store.SetDefaultColumnWidth(ColumnWidthFromPixels(pixels));
+            }
+        }
+    }
+
+    void Merge(const char** attributes)
+    {
+        const std::string_view reference = AttributeOr(attributes, "ref");
+        const std::size_t colon = reference.find(':');
+        Area area {};
+        if (colon == std::string_view::npos
+            || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
+            || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
+            return;
+        if (area.firstRow > area.lastRow)
+            std::swap(area.firstRow, area.lastRow);
+        if (area.firstColumn > area.lastColumn)
+            std::swap(area.firstColumn, area.lastColumn);
+        // Clearing costs a search per stored row of an area; a few full-height areas are fine.
+        m_mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
+        if (m_mergedRows > kMaxMergedRows)
+            ThrowDamaged("слишком много объединённых ячеек");
+        merges.push_back(area);
+    }
+
+    void Column(const char** attributes)
+    {
+        const auto first = ParseXmlInteger(AttributeOr(attributes, "min"));
+        const auto last = ParseXmlInteger(AttributeOr(attributes, "max"));
+        if (!first || !last || *first < 1 || *first > *last || *first > kMaxColumns)
+            return;
+        const int from = static_cast<int>(*first);
+        const int to = static_cast<int>(std::min<long long>(*last, kMaxColumns));
+        if (ParseXmlBool(FindAttribute(attributes, "hidden")).value_or(false))
+            m_store.SetColumnWidth(from, to, 0);
+        else if (const auto width = ParseXmlDouble(AttributeOr(attributes, "width")))
+            m_store.SetColumnWidth(from, to, ColumnWidthFromStored(*width));
+        if (const char* style = FindAttribute(attributes, "style"))
+            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(style)));
+    }
+
+    void StartRow(const char** attributes)
+    {
+        if (const char* number = FindAttribute(attributes, "r")) {
+            const auto row = ParseXmlInteger(number);
+            if (!row || *row < 1 || *row > kMaxRows)
+                ThrowDamaged("неверный номер строки " + std::string(number));
+            m_row = static_cast<int>(*row);
+        } else {
+            if (m_row >= kMaxRows)
+                ThrowDamaged("строк больше, чем вмещает лист");
+            ++m_row;
+        }
+        m_column = 0;
+        const char* style = FindAttribute(attributes, "s");
+        if (style && ParseXmlBool(FindAttribute(attributes, "customFormat")).value_or(false)) {
+            m_store.SetRowFont(m_row, FontOfFormat(FormatIndex(style)));
+        }
+    }
+
+    void StartCell(const char** attributes)
+    {
+        if (const char* reference = FindAttribute(attributes, "r")) {
+            if (!ParseCellReference(reference, m_cellRow, m_column))
+                ThrowDamaged("неверный адрес ячейки " + std::string(reference));
+        } else {
+            if (m_row < 1 || m_column >= kMaxColumns)
+                ThrowDamaged("ячейка без адреса вне листа");
+            m_cellRow = m_row;
+            ++m_column;
+        }
+        m_format = FormatIndex(FindAttribute(attributes, "s"));
+        m_type = ValueTypeOf(FindAttribute(attributes, "t"));
+        m_value.clear();
+        m_inline.Reset();
+        m_inCell = true;
+        m_inValue = m_inInline = false;
+    }
+
+    void StartInCell(std::string_view local, const char** attributes)
+    {
+        if (m_inInline) {
+            m_inline.Start(local, attributes);
+            SetWantText(m_inline.WantText());
+        } else if (local == "v") {
+            m_inValue = true;
+            SetWantText(true);
+        } else if (local == "is") {
+            m_inInline = true;
+        }
+    }
+
+    void EndCell()
+    {
+        m_inCell = m_inValue = m_inInline = false;
+        SetWantText(false);
+        const SheetStore::FontId plainFont = FontOfFormat(m_format);
+        switch (m_type) {
+        case ValueType::SharedString: {
+            if (m_value.empty())
+                break;
+            // The strings are read at the same time: the cell gets its text once they are.
+            const auto index = ParseXmlInteger(m_value);
+            if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
+                ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
+            m_store.AddPendingCell(
+                m_cellRow, m_column, static_cast<std::uint32_t>(*index), plainFont);
+            return;
+        }
+        case ValueType::InlineString: {
+            m_inline.DecodeEscapes();
+            SheetStore::FontId font = plainFont;
+            if (m_inline.rich)
+                font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
+            m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_inline.text), font);
+            return;
+        }
+        case ValueType::Boolean:
+            if (const auto value = ParseXmlBool(m_value.c_str())) {
+                m_store.AddCell(m_cellRow, m_column, BooleanText(*value), plainFont);
+                return;
+            }
+            break;
+        case ValueType::IsoDate:
+            if (const std::string date = FormatIsoDate(m_value); !date.empty()) {
+                m_store.AddCell(m_cellRow, m_column, date, plainFont);
+                return;
+            }
+            if (const auto serial = IsoTimeSerial(m_value)) {
+                m_store.AddCell(
+                    m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
+                return;
+            }
+            break;
+        case ValueType::Number:
+            if (m_format < m_formats.size() && m_formats[m_format].isDate) {
+                if (const auto serial = ParseXmlDouble(m_value)) {
+                    m_store.AddCell(
+                        m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
+                    return;
+                }
+            } else if (const auto number = FormatXmlNumber(m_value)) {
+                m_store.AddCell(m_cellRow, m_column, *number, plainFont);
+                return;
+            }
+            break;
+        case ValueType::FormulaString:
+            m_store.AddCell(
+                m_cellRow, m_column, ToCp1251Text(DecodeOoxmlEscapes(m_value)), plainFont);
+            return;
+        case ValueType::Error:
+            break;
+        }
+        // Text as stored: error values and whatever does not parse as its type.
+        m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value), plainFont);
+    }
+
+    SheetStore& m_store;
+    ReadRepairs& m_repairs;
+    const std::vector<CellFormat>& m_formats;
+    bool m_date1904;
+    std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
+    std::vector<CellFont> m_fontsById { CellFont {} };
+    std::uint64_t m_mergedRows = 0;
+
+    bool m_inSheetData = false;
+    bool m_inCell = false;
+    bool m_inValue = false;
+    bool m_inInline = false;
+    int m_row = 0;
+    int m_cellRow = 0;
+    int m_column = 0;
+    std::size_t m_format = 0;
+    ValueType m_type = ValueType::Number;
+    std::string m_value;
+    StringCollector m_inline;
+};
+
+} // namespace
+
+// "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
+bool ParseCellReference(std::string_view reference, int& row, int& column)
+{
+    std::size_t i = 0;
+    int letters = 0;
+    column = 0;
+    while (i < reference.size() && letters < 4) {
+        char c = reference[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
+            break;
+        column = column * 26 + (c - 'A' + 1);
+        ++letters;
+        ++i;
+    }
+    if (letters == 0 || letters > 3 || column > kMaxColumns || i == reference.size())
+        return false;
+    row = 0;
+    for (; i < reference.size(); ++i) {
+        const char c = reference[i];
+        if (c < '0' || c > '9')
+            return false;
+        row = row * 10 + (c - '0');
+        if (row > kMaxRows)
+            return false;
+    }
+    return row >= 1;
+}
+
+XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, SheetStore& store,
+    const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs)
+{
+    SheetHandler sheet(store, formats, date1904, repairs);
+    ParseXmlEntry(archive, part, sheet);
+    return sheet.Take();
+}
+
+} // namespace quillmere

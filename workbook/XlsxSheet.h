@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "workbook/CellValues.h"
+#include "workbook/ReadRepairs.h"
+#include "workbook/SheetStore.h"
+#include "workbook/XlsxStyles.h"
+#include "workbook/ZipArchive.h"
+
+namespace quillmere {
+
+// The worksheet part of an .xlsx: its cells, fonts, widths and merged areas into a SheetStore.
+
+// The edge of an .xlsx sheet.
+inline constexpr int kXlsxMaxRows = 1048576;
+inline constexpr int kXlsxMaxColumns = 16384;
+
+// "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
+bool ParseCellReference(std::string_view reference, int& row, int& column);
+
+struct MergedArea {
+    int firstRow, firstColumn, lastRow, lastColumn;
+};
+
+// What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
+struct XlsxSheetRead {
+    std::vector<CellFont> fontsById; // the font behind each id the cells were given
+    std::vector<MergedArea> merges;
+
+    CellFont FontById(SheetStore::FontId id) const
+    {
+        return id < fontsById.size() ? fontsById[id] : CellFont {};
+    }
+};
+
+// Reads the worksheet part into the store; cells of shared strings are left pending for
+// SheetStore::ResolvePendingCells. Throws WorksheetError for a damaged part; what it mends is
+// noted in `repairs`.
+XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, SheetStore& store,
+    const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs);
+
+} // namespace quillmere

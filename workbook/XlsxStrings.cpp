@@ -1,0 +1,157 @@
+#include "workbook/XlsxStrings.h"
+
+#include <limits>
+
+#include "workbook/OoxmlEscapes.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/XlsxStyles.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::size_t kMaxStringBytes = std::numeric_limits<std::uint32_t>::max() - 1;
+
+class SharedStringsHandler final : public XmlHandler {
+public:
+    SharedStringsHandler(SharedStrings& strings, const std::atomic<bool>& cancel)
+        : m_strings(strings)
+        , m_cancel(cancel)
+    { }
+
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        const std::string_view local = LocalName(name);
+        if (local == "si") {
+            m_inItem = true;
+            m_item.Reset();
+        } else if (m_inItem) {
+            m_item.Start(local, attributes);
+            SetWantText(m_item.WantText());
+        }
+    }
+    void EndElement(std::string_view name) override
+    {
+        const std::string_view local = LocalName(name);
+        if (local == "si" && m_inItem) {
+            m_inItem = false;
+            m_item.DecodeEscapes();
+            if (m_item.rich && m_item.font.anyText) {
+                m_strings.richFonts.emplace_back(
+                    static_cast<std::uint32_t>(m_strings.texts.size()), m_item.font);
+            }
+            const std::string text = ToCp1251Text(m_item.text);
+            if (text.size() > kMaxStringBytes - m_strings.text.size())
+                ThrowDamaged("общие строки занимают больше 4 ГиБ");
+            m_strings.texts.push_back({ static_cast<std::uint32_t>(m_strings.text.size()),
+                static_cast<std::uint32_t>(text.size()) });
+            m_strings.text += text;
+            if (m_cancel.load(std::memory_order_relaxed))
+                RequestStop(); // the sheet failed: its strings are not needed
+        } else if (m_inItem) {
+            m_item.End(local);
+        }
+        SetWantText(m_inItem && m_item.WantText());
+    }
+    void Text(std::string_view text) override { m_item.text.append(text); }
+
+private:
+    SharedStrings& m_strings;
+    const std::atomic<bool>& m_cancel;
+    StringCollector m_item;
+    bool m_inItem = false;
+};
+
+} // namespace
+
+void StringCollector::Start(std::string_view local, const char** attributes)
+{
+    if (local == "t") {
+        m_inText = true;
+        m_textStart = text.size();
+    } else if (local == "r") {
+        m_inRun = true;
+        rich = true;
+        m_run = {};
+        m_runStart = text.size();
+    } else if (local == "rPh") {
+        ++m_phonetic;
+    } else if (m_inRun && local == "rPr") {
+        m_inRunProperties = true;
+        m_run.plain = false;
+    } else if (m_inRunProperties && local == "b") {
+        m_run.bold = FlagElement(attributes);
+    } else if (m_inRunProperties && local == "sz") {
+        const char* value = FindAttribute(attributes, "val");
+        const auto size = ParseXmlDouble(value ? value : "");
+        if (size && *size > 0 && *size < 1000)
+            m_run.size = *size;
+    }
+}
+
+void StringCollector::End(std::string_view local)
+{
+    if (local == "t") {
+        m_inText = false;
+        if (!m_inRun && m_phonetic == 0 && text.size() > m_textStart)
+            AddRun({}, true);
+    } else if (local == "r") {
+        m_inRun = false;
+        AddRun(m_run, text.size() > m_runStart);
+    } else if (local == "rPh") {
+        --m_phonetic;
+    } else if (local == "rPr") {
+        m_inRunProperties = false;
+    }
+}
+
+void StringCollector::AddRun(const Run& run, bool hasText)
+{
+    if (!hasText)
+        return;
+    if (!font.anyText) {
+        font.firstPlain = run.plain;
+        font.firstSize = run.size;
+    }
+    font.anyText = true;
+    if (run.plain)
+        font.anyPlainRun = true;
+    else if (!run.bold)
+        font.anyRegularRun = true;
+}
+
+CellFont RichFont::Apply(CellFont cell) const
+{
+    if (!anyText)
+        return cell;
+    CellFont font;
+    font.bold = !anyRegularRun && (!anyPlainRun || cell.bold);
+    font.size = firstPlain ? cell.size : firstSize.value_or(cell.size);
+    return font;
+}
+
+void StringCollector::DecodeEscapes() { text = DecodeOoxmlEscapes(text); }
+
+void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStrings& strings)
+{
+    m_thread = std::thread([this, archive = std::move(archive), part, &strings]() {
+        try {
+            SharedStringsHandler handler(strings, m_cancel);
+            ParseXmlEntry(archive, part, handler);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    });
+}
+
+void StringsReader::Finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+} // namespace quillmere

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "workbook/CellValues.h"
+#include "workbook/SheetStore.h"
+#include "workbook/ZipArchive.h"
+
+namespace quillmere {
+
+// The strings of an .xlsx: the text of string items, their rich-text font, and the shared
+// strings part read on a thread of its own while the sheet is parsed.
+
+// What a rich string says of its own font; the runs without properties take the cell's font.
+struct RichFont {
+    bool anyText = false;
+    bool anyPlainRun = false;   // text in a run without properties
+    bool anyRegularRun = false; // text in a run whose properties are not bold
+    bool firstPlain = true;
+    std::optional<double> firstSize; // of the first run with text, when it sets one
+
+    // The cell's font as the runs change it.
+    CellFont Apply(CellFont cell) const;
+};
+
+// Text of a string item (<si>, <is>): its <t> and its runs' <t>, phonetic guides left out.
+class StringCollector {
+public:
+    void Reset()
+    {
+        text.clear();
+        rich = false;
+        font = {};
+        m_phonetic = 0;
+        m_inText = m_inRun = m_inRunProperties = false;
+    }
+
+    // An element inside the item, by local name.
+    void Start(std::string_view local, const char** attributes);
+
+    void End(std::string_view local);
+
+    bool WantText() const { return m_inText && m_phonetic == 0; }
+
+    // Undoes the _xHHHH_ escapes of the collected text.
+    void DecodeEscapes();
+
+    std::string text; // UTF-8
+    bool rich = false;
+    RichFont font;
+
+private:
+    struct Run {
+        bool plain = true;
+        bool bold = false; // a run's properties state all of them: no <b> is not bold
+        std::optional<double> size;
+    };
+
+    void AddRun(const Run& run, bool hasText);
+
+    int m_phonetic = 0;
+    bool m_inText = false;
+    bool m_inRun = false;
+    bool m_inRunProperties = false;
+    std::size_t m_textStart = 0;
+    std::size_t m_runStart = 0;
+    Run m_run;
+};
+
+// The shared strings, converted once; their text goes into the store whole, so that cells refer
+// to it. Offsets are into `text` until then.
+struct SharedStrings {
+    std::string text; // Windows-1251
+    std::vector<SheetStore::TextRef> texts;
+    std::vector<std::pair<std::uint32_t, RichFont>> richFonts; // by string index, ascending
+
+    const RichFont* RichFontOf(std::uint32_t index) const
+    {
+        const auto found = std::lower_bound(richFonts.begin(), richFonts.end(), index,
+            [](const auto& entry, std::uint32_t key) { return entry.first < key; });
+        return found != richFonts.end() && found->first == index ? &found->second : nullptr;
+    }
+};
+
+// Runs a SharedStringsHandler on a thread of its own. Finish waits for it and throws what it
+// threw; leaving the scope any other way stops it and waits, so it never outlives its strings.
+class StringsReader {
+public:
+    StringsReader() = default;
+    StringsReader(const StringsReader&) = delete;
+    StringsReader& operator=(const StringsReader&) = delete;
+    ~StringsReader()
+    {
+        m_cancel = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Reads the part into `strings`, which must outlive the reader.
+    void Start(ZipArchive archive, const std::string& part, SharedStrings& strings);
+    // Waits for the thread and throws what it threw.
+    void Finish();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_cancel = false;
+    std::exception_ptr m_failure;
+};
+
+} // namespace quillmere
