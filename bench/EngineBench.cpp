@@ -1,5 +1,8 @@
 // The conversion engine alone: a generated in-memory price list of 6 columns, converted with the
 // settings of a new project into a temporary folder. Reports rows per second; nothing is asserted.
+// The site around the pages is off unless a case says otherwise, so the figures compare with the
+// runs of a project file from before the site settings; the Site cases add the index and the
+// sitemap, and then the links between pages and UTF-8 output as a new project has them.
 //
 //   engine_bench [Google Benchmark flags]
 
@@ -17,6 +20,8 @@
 #include "engine/Cp1251.h"
 #include "engine/RunConversion.h"
 #include "engine/RunParameters.h"
+#include "engine/SiteIndex.h"
+#include "engine/Sitemap.h"
 #include "project/SettingsCatalogue.h"
 
 namespace quillmere {
@@ -31,6 +36,12 @@ constexpr std::int64_t kSubEvery = 40;
 enum class Layout {
     Sections,   // a bold 14 pt main title every 200 rows, a bold 12 pt subsection every 40
     OneSection, // one title on the first row, then data rows only
+};
+
+enum class Site {
+    Off,             // loose pages in Windows-1251, as a project file without SiteValues gives
+    IndexAndSitemap, // plus index.html and sitemap.xml
+    Full,            // plus the links between pages and UTF-8: a new project with a sitemap
 };
 
 enum class Words {
@@ -191,7 +202,22 @@ std::filesystem::path MakeTemporaryFolder()
     return pattern;
 }
 
-void Convert(benchmark::State& state, Layout layout, Words words)
+void SetSite(RunParameters& params, Site site)
+{
+    if (site == Site::Off) {
+        params.IndexFileName.clear();
+        params.SitemapUrl.clear();
+        params.PageLinks = false;
+        params.OutputCharset = "windows-1251";
+        return;
+    }
+    params.IndexFileName = "index.html";
+    params.SitemapUrl = "https://www.example.com/price/";
+    params.PageLinks = site == Site::Full;
+    params.OutputCharset = site == Site::Full ? "utf-8" : "windows-1251";
+}
+
+void Convert(benchmark::State& state, Layout layout, Words words, Site site = Site::Off)
 {
     const std::int64_t rows = state.range(0);
     const std::filesystem::path folder = MakeTemporaryFolder();
@@ -200,6 +226,7 @@ void Convert(benchmark::State& state, Layout layout, Words words)
         GeneratedSheet sheet(rows, layout, words);
         RunParameters params;
         SetDefaultValues(params);
+        SetSite(params, site);
         params.OutHtmlDir = folder.string();
         if (layout == Layout::OneSection)
             params.MaxHtmlRow = 1000000;
@@ -220,6 +247,14 @@ void Convert(benchmark::State& state, Layout layout, Words words)
 }
 
 void BM_Sections(benchmark::State& state) { Convert(state, Layout::Sections, Words::Repeating); }
+void BM_SectionsIndexAndSitemap(benchmark::State& state)
+{
+    Convert(state, Layout::Sections, Words::Repeating, Site::IndexAndSitemap);
+}
+void BM_SectionsFullSite(benchmark::State& state)
+{
+    Convert(state, Layout::Sections, Words::Repeating, Site::Full);
+}
 void BM_OneGiantPage(benchmark::State& state)
 {
     Convert(state, Layout::OneSection, Words::Repeating);
@@ -230,7 +265,50 @@ void BM_OneGiantPageDistinctWords(benchmark::State& state)
     Convert(state, Layout::OneSection, Words::DistinctPerRow);
 }
 
+// The index and sitemap texts alone, for the site of a million-row list: 5,000 sections of two
+// pages and five subsections each.
+void BM_IndexAndSitemapTexts(benchmark::State& state)
+{
+    RunParameters params;
+    SetDefaultValues(params);
+    std::vector<SiteSection> sections;
+    std::vector<std::string> leaves = { "index.html" };
+    for (int i = 1; i <= 5000; ++i) {
+        SiteSection section;
+        section.title = Utf8ToCp1251("Раздел ") + std::to_string(i);
+        for (int page = 1; page <= 2; ++page)
+            section.leaves.push_back(
+                "razdel_" + std::to_string(i) + "_" + std::to_string(page) + ".html");
+        for (int sub = 1; sub <= 5; ++sub)
+            section.subsections.push_back(
+                { Utf8ToCp1251("Группа ") + std::to_string(i * 5 + sub), sub <= 3 ? 0u : 1u });
+        leaves.insert(leaves.end(), section.leaves.begin(), section.leaves.end());
+        sections.push_back(std::move(section));
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string index = IndexPageText(params, sections);
+        const std::string sitemap = SitemapText(
+            params.SitemapUrl.empty() ? "https://www.example.com/price/" : params.SitemapUrl,
+            leaves, "2026-12-20");
+        bytes = index.size() + sitemap.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_IndexAndSitemapTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sections)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SectionsIndexAndSitemap)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SectionsFullSite)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_OneGiantPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneGiantPageDistinctWords)
     ->Arg(100000)

@@ -1,6 +1,8 @@
 #include "engine/Cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace quillmere {
 namespace {
@@ -140,12 +142,64 @@ void AppendUtf8(std::string& out, char32_t codePoint)
     out.append(bytes, EncodeUtf8(codePoint, bytes));
 }
 
+namespace {
+
+// The UTF-8 form of every byte, so whole pages convert by table lookups alone.
+struct Utf8OfByte {
+    std::array<char, 3> bytes {};
+    std::uint8_t size = 0;
+};
+
+constexpr std::array<Utf8OfByte, 256> MakeUtf8Table()
+{
+    std::array<Utf8OfByte, 256> table {};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t cp = ToUnicode(static_cast<unsigned char>(byte));
+        Utf8OfByte& entry = table[static_cast<std::size_t>(byte)];
+        if (cp < 0x80) {
+            entry.bytes = { static_cast<char>(cp), 0, 0 };
+            entry.size = 1;
+        } else if (cp < 0x800) {
+            entry.bytes
+                = { static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0 };
+            entry.size = 2;
+        } else {
+            entry.bytes = { static_cast<char>(0xE0 | (cp >> 12)),
+                static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (cp & 0x3F)) };
+            entry.size = 3;
+        }
+    }
+    return table;
+}
+
+constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
+
+} // namespace
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
+{
+    std::size_t size = 0;
+    for (const char c : cp1251)
+        size += kUtf8OfByte[static_cast<unsigned char>(c)].size;
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    char* to = out.data() + start;
+    for (const char c : cp1251) {
+        const Utf8OfByte& entry = kUtf8OfByte[static_cast<unsigned char>(c)];
+        if (entry.size == 1) {
+            *to++ = c;
+        } else {
+            std::memcpy(to, entry.bytes.data(), entry.size);
+            to += entry.size;
+        }
+    }
+}
+
 std::string Cp1251ToUtf8(std::string_view cp1251)
 {
     std::string out;
-    out.reserve(cp1251.size() * 2);
-    for (const char c : cp1251)
-        AppendUtf8(out, ToUnicode(static_cast<unsigned char>(c)));
+    AppendCp1251AsUtf8(out, cp1251);
     return out;
 }
 

@@ -16,6 +16,8 @@ enum class Unmappable {
 // Every byte maps to one character, so this never fails and round-trips through Utf8ToCp1251.
 // The one byte that Windows-1251 leaves undefined (0x98) maps to U+0098.
 std::string Cp1251ToUtf8(std::string_view cp1251);
+// The same, appended to `out`.
+void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
 
 // A malformed UTF-8 sequence counts as one unmappable character per bad byte.
 std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable = Unmappable::Question);

@@ -50,10 +50,13 @@ PageFile::~PageFile() = default;
 
 void PageFile::Write(std::string_view bytes)
 {
-    if (m_output == Output::Utf8)
-        Buffer(Cp1251ToUtf8(bytes));
-    else
+    if (m_output == Output::AsGiven) {
         Buffer(bytes);
+        return;
+    }
+    m_converted.clear();
+    AppendCp1251AsUtf8(m_converted, bytes);
+    Buffer(m_converted);
 }
 
 void PageFile::Buffer(std::string_view bytes)
@@ -114,10 +117,14 @@ void PageFile::PutInPlace()
         throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
 }
 
-void PageFile::Suspend()
+void PageFile::Suspend(Waiting waiting)
 {
     try {
         Flush();
+        if (waiting == Waiting::Open) {
+            std::string().swap(m_buffer);
+            return;
+        }
         if (m_file.Path().empty() && !m_file.LinkNamed(m_folder))
             throw PageWriteError(Describe(m_finalPath, "cannot keep page file", errno));
         if (!m_file.Close(TemporaryFile::Sync::No))
@@ -131,6 +138,10 @@ void PageFile::Suspend()
 
 void PageFile::Resume()
 {
+    if (m_file.IsOpen()) {
+        m_buffer.reserve(kBufferSize);
+        return;
+    }
     if (!m_file.ReopenToAppend()) {
         const int error = errno;
         m_file.Discard();

@@ -42,11 +42,15 @@ public:
     // Writes out the buffer, closes the file and puts it in place; throws PageWriteError, having
     // removed what was written.
     void Commit();
-    // Writes out the buffer and closes the file, which stays unfinished under a temporary name
-    // and holds no buffer, so many pages can wait for their end at the cost of their names only.
-    // Resume opens it again to append; a suspended page that is never committed is removed like
-    // any other. Both throw PageWriteError.
-    void Suspend();
+    // How a suspended page waits: with its file kept open (and nameless where it can be), or
+    // closed under a temporary name, which costs no file descriptor.
+    enum class Waiting { Open, Closed };
+
+    // Writes out the buffer and lets it go, so a page can wait for its end at the cost of its
+    // names (and, Open, a file descriptor). Resume makes it writable again, reopening a closed
+    // one to append; a suspended page that is never committed is removed like any other. Both
+    // throw PageWriteError.
+    void Suspend(Waiting waiting);
     void Resume();
     const std::filesystem::path& FinalPath() const { return m_finalPath; }
 
@@ -61,6 +65,7 @@ private:
     TemporaryFile m_file;
     std::string m_buffer;
     Output m_output;
+    std::string m_converted; // kept between writes, so converting allocates once a page
 };
 
 } // namespace quillmere

@@ -10,6 +10,8 @@
 namespace quillmere {
 namespace {
 
+constexpr std::size_t kOpenWaiting = 16;
+
 // The base B of a name B_N.html that a page could get, N being a page number; none for any
 // other name.
 std::optional<std::string> PageBaseOf(std::string_view leaf)
@@ -75,7 +77,10 @@ void SiteBuilder::ClosePage(std::unique_ptr<PageFile> page)
         Place(*page);
         return;
     }
-    page->Suspend();
+    // The first pages of a section wait open, so a section of a few pages costs no file
+    // operation more than loose pages; the rest wait closed, so a long one costs no descriptors.
+    page->Suspend(
+        m_waiting.size() < kOpenWaiting ? PageFile::Waiting::Open : PageFile::Waiting::Closed);
     m_waiting.push_back(std::move(page));
 }
 

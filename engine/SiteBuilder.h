@@ -19,13 +19,14 @@ namespace quillmere {
 // line of links.
 //
 // A page learns how many pages its section has only when the section ends. So with PageLinks
-// each page is written up to the end of its table and then suspended: its file is closed under
-// a temporary name in the output folder and only its names are kept. When the section ends, its
-// pages are opened again one after another, get their link line and the rest of their end
-// appended, and are put in place under their own names, each in one rename. Memory holds names,
-// not text; one file is open at a time; a file under a page's name is always a whole page; and
-// when the run fails the waiting files are removed and an earlier run's pages of those names
-// stay as they were.
+// each page is written up to the end of its table and then suspended without its buffer: the
+// first few of a section stay open as nameless files, the others are closed under temporary
+// names in the output folder, and only their names are kept. When the section ends, its pages
+// are made writable again one after another, get their link line and the rest of their end
+// appended, and are put in place under their own names, each in one step. Memory holds names,
+// not text, and a bounded number of open files; a file under a page's name is always a whole
+// page; and when the run fails the waiting files are removed and an earlier run's pages of
+// those names stay as they were.
 class SiteBuilder final {
 public:
     // Told of each file put in place, with its path.

@@ -111,6 +111,34 @@ TEST_F(SiteRunTest, LinksThePagesOfASectionAndNoneOfASinglePage)
         (std::vector<std::string> { "Main_1.html", "Main_2.html", "Main_3.html", "Next_1.html" }));
 }
 
+TEST_F(SiteRunTest, LongSectionsWaitClosedAndLeaveNothingBehindOnFailure)
+{
+    // Far more pages than wait open: the later ones wait closed under temporary names.
+    params.PageLinks = true;
+    params.MaxHtmlRow = 1;
+    std::vector<const char*> rows = { "#Long" };
+    for (int i = 0; i < 40; ++i)
+        rows.push_back("r");
+    rows.push_back("");
+    Fill(rows);
+    ASSERT_EQ(Run(), ErrorCode::Success);
+    const Files files = FolderFiles(dir.path());
+    ASSERT_EQ(files.size(), 40u); // every page, and no waiting file
+    const std::string& last = files.at("Long_40.html");
+    EXPECT_EQ(last.rfind("LongT:Long| r|<p><a href=\"Long_39.html\">", 0), 0u) << last;
+    EXPECT_NE(last.find("<a href=\"Long_17.html\">17</a> <a href=\"Long_18.html\">18</a>"),
+        std::string::npos);
+    EXPECT_TRUE(last.ends_with("<b>40</b></p>[a]")) << last;
+    EXPECT_NE(files.at("Long_30.html").find("<b>30</b>"), std::string::npos);
+
+    // The same section failing at its end: none of its pages, nothing half-made.
+    for (const auto& [name, content] : files)
+        fs::remove(dir.path() / name);
+    sheet.FailOnRow(40);
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 0);
+}
+
 TEST_F(SiteRunTest, WritesSmallPriceListSiteByteForByte)
 {
     sheet = MemoryWorksheet {};
