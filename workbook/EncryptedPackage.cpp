@@ -8,6 +8,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/Crypto.h"
+#include "workbook/ReadFailure.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
 
@@ -40,12 +41,12 @@ std::string Le32(std::uint32_t value)
 std::string_view PackageData(std::string_view package, std::uint64_t& size)
 {
     if (package.size() < 8)
-        throw WorksheetError("файл повреждён: зашифрованный пакет пуст");
+        ThrowDamaged("зашифрованный пакет пуст");
     size = static_cast<std::uint64_t>(Get32(package, 0))
         | static_cast<std::uint64_t>(Get32(package, 4)) << 32;
     const std::string_view data = package.substr(8);
     if (size > data.size())
-        throw WorksheetError("файл повреждён: зашифрованный пакет короче, чем указано в нём");
+        ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
     return data;
 }
 
@@ -99,7 +100,7 @@ std::string StandardPackage(std::string_view info, std::string_view package)
     const std::string_view data = PackageData(package, size);
     const std::size_t needed = static_cast<std::size_t>((size + 15) / 16 * 16);
     if (needed > data.size())
-        throw WorksheetError("файл повреждён: зашифрованный пакет короче, чем указано в нём");
+        ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
     std::string zip = AesDecrypt(key, {}, data.substr(0, needed), AesChaining::Ecb);
     zip.resize(static_cast<std::size_t>(size));
     return zip;
@@ -244,7 +245,7 @@ std::string AgilePackage(std::string_view info, std::string_view package)
         const std::string_view part
             = data.substr(std::size_t { segment } * kSegmentBytes, kSegmentBytes);
         if (part.size() < 16)
-            throw WorksheetError("файл повреждён: зашифрованный пакет короче, чем указано в нём");
+            ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
         const std::string segmentIv = Iv(Hash(p.keyData.hash, { p.keyData.salt, Le32(segment) }));
         zip += Decrypted(key, segmentIv, part, AesChaining::Cbc);
     }

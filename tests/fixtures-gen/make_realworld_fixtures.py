@@ -288,9 +288,12 @@ def agile_encryption(password, package, spin=100000):
     return info, data
 
 
-def write_encrypted_xlsx(path, encryption, password, check=True):
+def write_encrypted_xlsx(path, encryption, password, check=True, claimed=None):
+    """`claimed` overrides the package size the stream states."""
     package = price_xlsx()
     info, data = encryption(password, package)
+    if claimed is not None:
+        data = struct.pack("<Q", claimed) + data[8:]
     write_ole(path, [("EncryptionInfo", info), ("EncryptedPackage", data)])
     if check:
         import msoffcrypto
@@ -315,6 +318,12 @@ def make_encrypted():
     write_encrypted_xlsx(os.path.join(OUT, "default-agile.xlsx"), agile_encryption, DEFAULT_PASSWORD)
     write_encrypted_xlsx(os.path.join(OUT, "password-standard.xlsx"), standard_encryption, "секрет")
     write_encrypted_xlsx(os.path.join(OUT, "password-agile.xlsx"), agile_encryption, "секрет")
+    # Hostile ones: a package that claims more than it holds, a spin count past the reader's cap.
+    write_encrypted_xlsx(os.path.join(OUT, "default-standard-short.xlsx"), standard_encryption,
+                         DEFAULT_PASSWORD, check=False, claimed=1 << 40)
+    write_encrypted_xlsx(os.path.join(OUT, "default-agile-spin.xlsx"),
+                         lambda p, k: agile_encryption(p, k, spin=1_000_001), DEFAULT_PASSWORD,
+                         check=False)
 
 
 # ---------------------------------------------------------------- BIFF5 code pages

@@ -49,6 +49,8 @@ TEST(RealWorldFiles, DefaultPasswordOpensAndOthersAreRefused)
         { "password-cryptoapi.xls", false },
         { "password-standard.xlsx", false },
         { "password-agile.xlsx", false },
+        // The default password, but more hashing than a reader should be held up by.
+        { "default-agile-spin.xlsx", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -67,6 +69,15 @@ TEST(RealWorldFiles, DefaultPasswordOpensAndOthersAreRefused)
         EXPECT_EQ(book.CellText(2, 2), "1234,5");
         EXPECT_EQ(book.CellText(3, 2), "350");
     }
+}
+
+TEST(RealWorldFiles, EncryptedPackageShorterThanItSaysIsDamaged)
+{
+    WorkbookFile book;
+    const std::string failure = OpenFailure(book, "default-standard-short.xlsx", "Прайс");
+    EXPECT_NE(failure.find("файл повреждён: зашифрованный пакет короче, чем указано в нём"),
+        std::string::npos)
+        << failure;
 }
 
 // Column A of the first rows of a sheet, one text a row; `sheet` is Windows-1251.
