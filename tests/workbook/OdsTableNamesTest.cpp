@@ -1,0 +1,53 @@
+#include "workbook/OdsTableNames.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+std::vector<std::string> Scan(std::string_view xml, std::size_t piece)
+{
+    TableNameScanner scanner;
+    for (std::size_t at = 0; at < xml.size(); at += piece)
+        scanner.Feed(xml.substr(at, piece));
+    return scanner.names;
+}
+
+TEST(TableNameScanner, FindsTheSheetsOnlyInAnyPieces)
+{
+    struct Case {
+        const char* xml;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "<office:spreadsheet><table:table table:name=\"A\"><table:table-row/></table:table>"
+          "<table:table table:style-name=\"ta1\" table:name='B &amp; C'/></office:spreadsheet>",
+            { "A", "B & C" } },
+        // a table inside a cell of another is not a sheet
+        { "<table:table table:name=\"Outer\"><table:table-cell><table:table table:name=\"In\">"
+          "</table:table></table:table-cell></table:table><table:table table:name=\"Next\"/>",
+            { "Outer", "Next" } },
+        // markup in comments, CDATA sections, text and quoted values is no markup
+        { "<!-- <table:table table:name=\"X\"> --><![CDATA[<table:table table:name=\"Y\">]]>"
+          "<text:p>&lt;table:table table:name=\"Z\"</text:p><a b=\"<table:table>\"/>"
+          "<table:table table:name=\"Real\"/>",
+            { "Real" } },
+        // only the attribute of that name counts, and a table without one has an empty name
+        { "<table:table my-table:name=\"no\" table:name = \"&#1046;\"/><table:table/>",
+            { "Ж", "" } },
+        { "<table:tables table:name=\"no\"/><table:table-row table:name=\"no\"/>", {} },
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : { std::size_t { 1 }, std::size_t { 3 }, std::size_t { 17 },
+                 std::string_view(c.xml).size() }) {
+            SCOPED_TRACE(std::string(c.xml) + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(Scan(c.xml, piece), c.names);
+        }
+    }
+}
+
+} // namespace
+} // namespace quillmere

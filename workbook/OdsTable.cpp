@@ -1,0 +1,402 @@
+#include "workbook/OdsTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "workbook/CellValues.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kMaxRows = kOdsMaxRows;
+constexpr int kMaxColumns = kOdsMaxColumns;
+// LibreOffice ends every row with thousands of repeated empty cells and every sheet with a
+// million repeated empty rows; those are counted, never walked. Repeated cells that hold a value
+// are stored one by one, up to this many in a sheet, so a small file cannot ask for billions.
+constexpr std::uint64_t kMaxRepeatedCells = 16u << 20;
+// Empty cells with a style of their own are stored for their font, unless repeated this often.
+constexpr int kMaxStoredEmptyRepeat = 256;
+// Spaces written as <text:s text:c="n"/>, in all cells of a sheet.
+constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
+
+struct PendingCell {
+    int column;
+    SheetStore::TextRef text;
+    SheetStore::FontId font;
+};
+
+class TableHandler final : public XmlHandler {
+public:
+    TableHandler(SheetStore& store, const OdsStyles& styles, std::size_t tableIndex)
+        : m_store(store)
+        , m_styles(styles)
+        , m_tableIndex(tableIndex)
+        , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
+    {
+        m_store.SetDefaultFont(RememberFont(m_styles.CellFontOf("")));
+    }
+
+    bool Found() const { return m_found; }
+
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return;
+        }
+        if (!m_inTable) {
+            if (name == "office:spreadsheet") {
+                m_inSpreadsheet = true;
+            } else if (m_inSpreadsheet && name == "table:table") {
+                if (m_tables++ == m_tableIndex) {
+                    m_inTable = true;
+                    m_found = true;
+                } else {
+                    m_skipDepth = 1;
+                }
+            }
+            return;
+        }
+        if (m_inCell) {
+            StartInCell(name, attributes);
+        } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
+            StartCell(name == "table:covered-table-cell", attributes);
+        } else if (name == "table:table-row") {
+            StartRow(attributes);
+        } else if (name == "table:table-column") {
+            Column(attributes);
+        } else if (name == "table:table" || name == "office:forms" || name == "table:shapes") {
+            m_skipDepth = 1;
+        }
+    }
+
+    void EndElement(std::string_view name) override
+    {
+        if (m_skipDepth > 0) {
+            if (--m_skipDepth == 0 && m_restoreWantText) {
+                m_restoreWantText = false;
+                SetWantText(m_savedWantText);
+            }
+            return;
+        }
+        if (!m_inTable)
+            return;
+        if (m_inCell) {
+            if (name == "table:table-cell" || name == "table:covered-table-cell")
+                EndCell();
+            else
+                EndInCell(name);
+        } else if (name == "table:table-row") {
+            EndRow();
+        } else if (name == "table:table") {
+            m_inTable = false;
+            RequestStop();
+        }
+    }
+
+    void Text(std::string_view text) override { AppendText(text); }
+
+private:
+    void Column(const char** attributes)
+    {
+        const int repeat = Repeat(FindAttribute(attributes, "table:number-columns-repeated"));
+        const int first = m_nextColumn;
+        if (first > kMaxColumns)
+            return;
+        const int last = std::min(kMaxColumns, first + repeat - 1);
+        m_nextColumn = last + 1;
+        const std::string_view visibility = AttributeOr(attributes, "table:visibility");
+        if (visibility == "collapse") {
+            m_store.SetColumnWidth(first, last, 0);
+        } else if (const char* style = FindAttribute(attributes, "table:style-name")) {
+            const auto found = m_styles.columns.find(std::string_view(style));
+            if (found != m_styles.columns.end() && found->second.widthPixels)
+                m_store.SetColumnWidth(
+                    first, last, ColumnWidthFromPixels(*found->second.widthPixels));
+        }
+        if (const char* cellStyle = FindAttribute(attributes, "table:default-cell-style-name")) {
+            const SheetStore::FontId font = RememberFont(m_styles.CellFontOf(cellStyle));
+            m_store.SetColumnFont(first, last, font);
+            for (int column = first; column <= last; ++column)
+                m_columnFonts[static_cast<std::size_t>(column)] = font;
+        }
+    }
+
+    static int Repeat(const char* text)
+    {
+        if (!text)
+            return 1;
+        const auto value = ParseXmlInteger(text);
+        if (!value || *value < 1)
+            ThrowDamaged("content.xml: неверное число повторов " + std::string(text));
+        return static_cast<int>(std::min<long long>(*value, kMaxRows));
+    }
+
+    void StartRow(const char** attributes)
+    {
+        m_rowRepeat = Repeat(FindAttribute(attributes, "table:number-rows-repeated"));
+        m_column = 1;
+        m_rowCells.clear();
+        m_rowFont.reset();
+        if (const char* style = FindAttribute(attributes, "table:default-cell-style-name"))
+            m_rowFont = RememberFont(m_styles.CellFontOf(style));
+    }
+
+    void EndRow()
+    {
+        if (m_row > kMaxRows) {
+            if (!m_rowCells.empty())
+                ThrowDamaged("content.xml: строк больше, чем вмещает лист");
+            return;
+        }
+        const int repeat = std::min(m_rowRepeat, kMaxRows - m_row + 1);
+        if (repeat > kMaxStoredEmptyRepeat) {
+            // Fonts of empty cells are not worth storing a long run of rows for.
+            std::erase_if(
+                m_rowCells, [](const PendingCell& cell) { return cell.text.length == 0; });
+        }
+        if (!m_rowCells.empty() || m_rowFont) {
+            if (repeat > 1)
+                Spend(std::uint64_t(repeat - 1) * (m_rowCells.size() + 1));
+            for (int i = 0; i < repeat; ++i) {
+                for (const PendingCell& cell : m_rowCells)
+                    m_store.AddCell(m_row + i, cell.column, cell.text, cell.font);
+                if (m_rowFont)
+                    m_store.SetRowFont(m_row + i, *m_rowFont);
+            }
+        }
+        m_row += repeat;
+        if (m_rowRepeat > repeat)
+            m_row = kMaxRows + 1;
+    }
+
+    void Spend(std::uint64_t cells)
+    {
+        m_repeatedCells += cells;
+        if (m_repeatedCells > kMaxRepeatedCells)
+            ThrowDamaged("content.xml: слишком много повторённых ячеек");
+    }
+
+    void StartCell(bool covered, const char** attributes)
+    {
+        m_inCell = true;
+        m_covered = covered;
+        m_cellRepeat = Repeat(FindAttribute(attributes, "table:number-columns-repeated"));
+        m_text.clear();
+        m_paragraphs = 0;
+        m_spans.clear();
+        m_anyText = false;
+        m_allBold = true;
+        m_firstSize.reset();
+
+        const char* style = FindAttribute(attributes, "table:style-name");
+        m_hasOwnStyle = style != nullptr;
+        if (style)
+            m_cellFont = m_styles.CellFontOf(style);
+        else if (m_rowFont)
+            m_cellFont = FontById(*m_rowFont);
+        else if (m_column <= kMaxColumns && m_columnFonts[static_cast<std::size_t>(m_column)] >= 0)
+            m_cellFont = FontById(
+                static_cast<SheetStore::FontId>(m_columnFonts[static_cast<std::size_t>(m_column)]));
+        else
+            m_cellFont = m_styles.CellFontOf("");
+
+        m_valueType = AttributeOr(attributes, "office:value-type");
+        const std::string_view calcType = AttributeOr(attributes, "calcext:value-type");
+        if (calcType == "error")
+            m_valueType = "error";
+        m_value.clear();
+        const char* value = nullptr;
+        if (m_valueType == "float" || m_valueType == "percentage" || m_valueType == "currency")
+            value = FindAttribute(attributes, "office:value");
+        else if (m_valueType == "date")
+            value = FindAttribute(attributes, "office:date-value");
+        else if (m_valueType == "time")
+            value = FindAttribute(attributes, "office:time-value");
+        else if (m_valueType == "boolean")
+            value = FindAttribute(attributes, "office:boolean-value");
+        else if (m_valueType == "string")
+            value = FindAttribute(attributes, "office:string-value");
+        m_hasValue = value != nullptr;
+        if (value)
+            m_value = value;
+    }
+
+    CellFont FontById(SheetStore::FontId id) const { return m_fontsById.at(id); }
+
+    void StartInCell(std::string_view name, const char** attributes)
+    {
+        if (name == "text:p" || name == "text:h") {
+            if (m_paragraphs++ > 0)
+                AppendText("\n"); // each paragraph of a cell is a line of its text
+            SetWantText(true);
+        } else if (name == "text:span") {
+            const char* style = FindAttribute(attributes, "text:style-name");
+            const CellFont outer = m_spans.empty() ? m_cellFont : m_spans.back();
+            m_spans.push_back(style ? m_styles.TextFontOf(style, outer) : outer);
+        } else if (name == "text:s") {
+            const auto count = ParseXmlInteger(AttributeOr(attributes, "text:c"));
+            const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
+            m_spaceBytes += static_cast<std::uint64_t>(spaces);
+            if (m_spaceBytes > kMaxSpaceBytes)
+                ThrowDamaged("content.xml: слишком много пробелов");
+            AppendText(std::string(static_cast<std::size_t>(spaces), ' '));
+        } else if (name == "text:tab") {
+            AppendText("\t");
+        } else if (name == "text:line-break") {
+            AppendText("\n"); // a line break inside a cell is LF, as .xlsx and .xls store it
+        } else if (name == "office:annotation" || name.starts_with("draw:") || name == "table:table"
+            || name == "text:note") {
+            // Comments, drawings and notes are not the cell's value.
+            m_skipDepth = 1;
+            m_savedWantText = WantText();
+            SetWantText(false);
+            m_restoreWantText = true;
+        }
+    }
+
+    void EndInCell(std::string_view name)
+    {
+        if (name == "text:span" && !m_spans.empty())
+            m_spans.pop_back();
+        else if (name == "text:p" || name == "text:h")
+            SetWantText(false);
+    }
+
+    void AppendText(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        m_text.append(text);
+        const CellFont font = m_spans.empty() ? m_cellFont : m_spans.back();
+        if (!m_anyText)
+            m_firstSize = font.size;
+        m_anyText = true;
+        m_allBold = m_allBold && font.bold;
+    }
+
+    void EndCell()
+    {
+        m_inCell = false;
+        SetWantText(false);
+        const int first = m_column;
+        m_column = std::min(first + m_cellRepeat, kMaxColumns + 1);
+
+        std::string value;
+        const bool hasContent = !m_covered && (m_hasValue || !m_text.empty());
+        if (hasContent)
+            value = CellValue();
+        if (!hasContent && !(m_hasOwnStyle && m_cellRepeat <= kMaxStoredEmptyRepeat))
+            return;
+        if (first > kMaxColumns) {
+            if (hasContent)
+                ThrowDamaged("content.xml: столбцов больше, чем вмещает лист");
+            return;
+        }
+        CellFont font = m_cellFont;
+        if (m_anyText && hasContent && m_valueType != "float" && m_valueType != "date") {
+            font.bold = m_allBold;
+            font.size = *m_firstSize;
+        }
+        const SheetStore::FontId fontId = RememberFont(font);
+        const SheetStore::TextRef text = m_store.AddText(value);
+        const int last = std::min(first + m_cellRepeat - 1, kMaxColumns);
+        if (last > first)
+            Spend(static_cast<std::uint64_t>(last - first));
+        for (int column = first; column <= last; ++column)
+            m_rowCells.push_back({ column, text, fontId });
+    }
+
+    SheetStore::FontId RememberFont(CellFont font)
+    {
+        const SheetStore::FontId id = m_store.AddFont(font);
+        if (m_fontsById.size() <= id)
+            m_fontsById.resize(id + 1);
+        m_fontsById[id] = font;
+        return id;
+    }
+
+    // The stored value as text: numbers and dates in the readers' common form, the rest as written.
+    std::string CellValue() const
+    {
+        if (m_hasValue) {
+            if (m_valueType == "float" || m_valueType == "percentage"
+                || m_valueType == "currency") {
+                if (auto number = FormatXmlNumber(m_value))
+                    return std::move(*number);
+            } else if (m_valueType == "date") {
+                if (std::string date = FormatIsoDate(m_value); !date.empty())
+                    return date;
+            } else if (m_valueType == "time") {
+                if (const auto days = IsoTimeSerial(m_value))
+                    return FormatDateSerial(*days, false);
+            } else if (m_valueType == "boolean") {
+                if (const auto flag = ParseXmlBool(m_value.c_str()))
+                    return std::string(BooleanText(*flag));
+            } else if (m_valueType == "string") {
+                return ToCp1251Text(m_value);
+            }
+        }
+        return ToCp1251Text(m_text);
+    }
+
+    SheetStore& m_store;
+    const OdsStyles& m_styles;
+    std::size_t m_tableIndex;
+    std::vector<int> m_columnFonts; // by column, -1 for none of its own
+    std::vector<CellFont> m_fontsById;
+
+    bool m_inSpreadsheet = false;
+    bool m_inTable = false;
+    bool m_found = false;
+    std::size_t m_tables = 0;
+    int m_skipDepth = 0;
+    bool m_restoreWantText = false;
+    bool m_savedWantText = false;
+    std::uint64_t m_repeatedCells = 0;
+    std::uint64_t m_spaceBytes = 0;
+
+    int m_nextColumn = 1;
+    int m_row = 1;
+    int m_rowRepeat = 1;
+    std::optional<SheetStore::FontId> m_rowFont;
+    std::vector<PendingCell> m_rowCells;
+
+    bool m_inCell = false;
+    bool m_covered = false;
+    bool m_hasOwnStyle = false;
+    bool m_hasValue = false;
+    int m_column = 1;
+    int m_cellRepeat = 1;
+    CellFont m_cellFont;
+    std::string m_valueType;
+    std::string m_value;
+    std::string m_text; // UTF-8
+    int m_paragraphs = 0;
+    std::vector<CellFont> m_spans;
+    bool m_anyText = false;
+    bool m_allBold = true;
+    std::optional<double> m_firstSize;
+};
+
+} // namespace
+
+bool ReadOdsTable(
+    const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex, SheetStore& store)
+{
+    TableHandler table(store, styles, tableIndex);
+    ParseXmlEntry(archive, "content.xml", table);
+    return table.Found();
+}
+
+} // namespace quillmere

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+#include "workbook/OdsStyles.h"
+#include "workbook/SheetStore.h"
+#include "workbook/ZipArchive.h"
+
+namespace quillmere {
+
+// The edge of an .ods sheet.
+inline constexpr int kOdsMaxRows = 1048576;
+inline constexpr int kOdsMaxColumns = 16384;
+
+// Reads the table of that index (from 0, in content.xml's order) into the store: cells, their
+// fonts, column widths and merged areas. False when content.xml has no such table; throws
+// WorksheetError for a damaged part.
+bool ReadOdsTable(
+    const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex, SheetStore& store);
+
+} // namespace quillmere

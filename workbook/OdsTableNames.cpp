@@ -1,0 +1,181 @@
+#include "workbook/OdsTableNames.h"
+
+#include <cstring>
+#include <utility>
+
+#include "workbook/ReadFailure.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+void TableNameScanner::Feed(std::string_view chunk)
+{
+    const char* at = chunk.data();
+    const char* const end = at + chunk.size();
+    while (at < end) {
+        // Text, the insides of tags and quoted values are skipped in one search each.
+        if (m_state == State::Text) {
+            at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+            if (!at)
+                return;
+            if (end - at >= 16 && at[1] != '!' && at[1] != '?') {
+                // The usual case, a whole tag name in this chunk: told at once.
+                const bool closing = at[1] == '/';
+                const char* name = at + (closing ? 2 : 1);
+                m_isTable = std::memcmp(name, "table:table", 11) == 0 && IsDelimiter(name[11]);
+                m_name = m_isTable ? (closing ? "/table:table" : "table:table") : "";
+                m_tag.clear();
+                m_state = State::Tag;
+                at = m_isTable ? name + 11 : name;
+                continue;
+            }
+        } else if (m_state == State::Tag && !m_isTable) {
+            while (at < end && *at != '>' && *at != '"' && *at != '\'')
+                ++at;
+            if (at == end)
+                return;
+        } else if (m_state == State::Quote && !m_isTable) {
+            at = static_cast<const char*>(
+                std::memchr(at, m_quote, static_cast<std::size_t>(end - at)));
+            if (!at)
+                return;
+        }
+        Step(*at++);
+    }
+}
+
+void TableNameScanner::Step(char c)
+{
+    switch (m_state) {
+    case State::Text:
+        if (c == '<') {
+            m_state = State::TagStart;
+            m_name.clear();
+        }
+        break;
+    case State::TagStart:
+        m_name.assign(1, c);
+        m_state = c == '!' || c == '?' ? State::Other : State::Name;
+        break;
+    case State::Name:
+        if (IsDelimiter(c)) {
+            m_tag.clear();
+            m_isTable = m_name == "table:table" || m_name == "/table:table";
+            m_state = State::Tag;
+            Step(c);
+        } else if (m_name.size() < 64) {
+            m_name += c;
+        }
+        break;
+    case State::Tag:
+        if (m_isTable)
+            Keep(c);
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+            m_state = State::Quote;
+        } else if (c == '>') {
+            EndTag();
+            m_state = State::Text;
+        }
+        break;
+    case State::Quote:
+        if (m_isTable)
+            Keep(c);
+        if (c == m_quote)
+            m_state = State::Tag;
+        break;
+    case State::Other:
+        // "<!--", "<![CDATA[" and the rest are told apart by their first characters.
+        m_name += c;
+        if (m_name == "!--") {
+            m_state = State::Comment;
+            m_tail.clear();
+        } else if (m_name == "![CDATA[") {
+            m_state = State::CData;
+            m_tail.clear();
+        } else if (c == '>' && m_name != "!-"
+            && !std::string_view("![CDATA[").starts_with(m_name)) {
+            m_state = State::Text;
+        }
+        break;
+    case State::Comment:
+    case State::CData:
+        m_tail += c;
+        if (m_tail.size() > 3)
+            m_tail.erase(0, 1);
+        if ((m_state == State::Comment && m_tail == "-->")
+            || (m_state == State::CData && m_tail == "]]>"))
+            m_state = State::Text;
+        break;
+    }
+}
+
+bool TableNameScanner::IsDelimiter(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
+}
+
+void TableNameScanner::Keep(char c)
+{
+    if (m_tag.size() >= kMaxTagBytes)
+        ThrowDamaged("content.xml: слишком длинный тег таблицы");
+    m_tag += c;
+}
+
+void TableNameScanner::EndTag()
+{
+    if (m_name == "/table:table") {
+        if (m_depth > 0)
+            --m_depth;
+        return;
+    }
+    if (m_name != "table:table")
+        return;
+    const bool empty = m_tag.size() >= 2 && m_tag[m_tag.size() - 2] == '/';
+    if (m_depth == 0)
+        names.push_back(NameAttribute());
+    if (!empty)
+        ++m_depth;
+}
+
+std::string TableNameScanner::NameAttribute() const
+{
+    std::size_t at = 0;
+    for (;;) {
+        at = m_tag.find("table:name", at);
+        if (at == std::string::npos)
+            return {};
+        std::size_t i = at + 10;
+        const bool boundary = at > 0
+            && (m_tag[at - 1] == ' ' || m_tag[at - 1] == '\t' || m_tag[at - 1] == '\n'
+                || m_tag[at - 1] == '\r');
+        while (i < m_tag.size()
+            && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n' || m_tag[i] == '\r'))
+            ++i;
+        if (boundary && i < m_tag.size() && m_tag[i] == '=') {
+            ++i;
+            while (i < m_tag.size()
+                && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n' || m_tag[i] == '\r'))
+                ++i;
+            if (i < m_tag.size() && (m_tag[i] == '"' || m_tag[i] == '\'')) {
+                const std::size_t close = m_tag.find(m_tag[i], i + 1);
+                if (close != std::string::npos)
+                    return DecodeXmlReferences(
+                        std::string_view(m_tag).substr(i + 1, close - i - 1));
+            }
+        }
+        at += 10;
+    }
+}
+
+std::vector<std::string> ScanTableNames(const ZipArchive& archive)
+{
+    ZipEntryReader reader = archive.OpenEntry("content.xml");
+    TableNameScanner scanner;
+    std::string chunk(256 * 1024, '\0');
+    while (const std::size_t got = reader.Read(chunk.data(), chunk.size()))
+        scanner.Feed(std::string_view(chunk.data(), got));
+    return std::move(scanner.names);
+}
+
+} // namespace quillmere

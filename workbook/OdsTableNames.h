@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/ZipArchive.h"
+
+namespace quillmere {
+
+// The names of the tables, found by a scan of content.xml's markup that skips text, comments,
+// CDATA sections and quoted attribute values but builds nothing: a full parse of a large
+// spreadsheet takes several times longer than inflating it, and loading the chosen table parses
+// it properly anyway. Tables nested in cells are not sheets and are skipped.
+class TableNameScanner final {
+public:
+    // The next bytes of content.xml, in pieces of any size.
+    void Feed(std::string_view chunk);
+
+    std::vector<std::string> names; // UTF-8
+
+private:
+    enum class State { Text, TagStart, Name, Tag, Quote, Comment, CData, Other };
+    static constexpr std::size_t kMaxTagBytes = 1 << 20;
+
+    void Step(char c);
+    static bool IsDelimiter(char c);
+    void Keep(char c);
+    void EndTag();
+
+    // The value of table:name in the kept tag, its entities resolved.
+    std::string NameAttribute() const;
+
+    State m_state = State::Text;
+    std::string m_name;
+    std::string m_tag;
+    std::string m_tail;
+    char m_quote = '"';
+    bool m_isTable = false;
+    int m_depth = 0;
+};
+
+// The names of the spreadsheet's tables in content.xml (UTF-8), in their order.
+std::vector<std::string> ScanTableNames(const ZipArchive& archive);
+
+} // namespace quillmere
