@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -112,6 +113,7 @@ private slots:
     void HeightFollowsOnlyTheUsersTabChanges();
     void ViewCommandsHideAndShowTabs();
     void ValidationBringsAHiddenPageToTheFront();
+    void SiteGroupShowsTheProjectAndFocusesABadAddress();
     void AddressGroupsSwapAndKeepTheirText();
     void OpenShowsTheChosenProject();
     void FailedOpenKeepsTheProject();
@@ -421,6 +423,39 @@ void Frm_PropertiesTest::ValidationBringsAHiddenPageToTheFront()
     QCOMPARE(s.VisibleTabs(), QStringList({ "TS_PrjProperties" }));
     QCOMPARE(s.window.focusWidget(), s.Get("E_FirstRow"));
     QCOMPARE(s.OuterHeight(), 160);
+}
+
+void Frm_PropertiesTest::SiteGroupShowsTheProjectAndFocusesABadAddress()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString book = temp.filePath(QStringLiteral("book.xlsx"));
+    std::ofstream(book.toStdString()) << "x";
+    Shown s;
+    s.Trigger("MItem_FileNewPrg");
+    QCOMPARE(s.Memo("E_IndexFileName")->toPlainText(), QStringLiteral("index.html"));
+    QCOMPARE(s.Memo("E_IndexTitle")->toPlainText(), QStringLiteral("Прайс-лист"));
+    QCOMPARE(s.Memo("E_SitemapUrl")->toPlainText(), QString());
+    QVERIFY(s.Get<QCheckBox>("CB_PageLinks")->isChecked());
+    auto* charset = s.Get<QComboBox>("CMB_OutputCharset");
+    QCOMPARE(charset->count(), 2);
+    QCOMPARE(charset->currentText(), QStringLiteral("utf-8"));
+    for (const char* hinted :
+        { "E_IndexFileName", "E_SitemapUrl", "CB_PageLinks", "CMB_OutputCharset" })
+        QVERIFY2(!s.Get(hinted)->toolTip().isEmpty(), hinted);
+    QCOMPARE(s.Get("GB_Site")->parentWidget()->objectName(), QStringLiteral("CommonGroups"));
+
+    // What the user picks reaches the record; a bad address names its field.
+    s.Memo("E_ExcellFileName")->setPlainText(book);
+    charset->setCurrentText(QStringLiteral("windows-1251"));
+    s.Memo("E_SitemapUrl")->setPlainText(QStringLiteral("www.example.com"));
+    s.Trigger("MItem_FileSave");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, ToQString(ErrorMessageFor(ErrorCode::SitemapUrlInvalid)));
+    QCOMPARE(s.ActivePage(), QStringLiteral("TS_CommonParameters"));
+    QCOMPARE(s.window.focusWidget(), s.Get("E_SitemapUrl"));
+    QCOMPARE(s.window.Parameters().OutputCharset, std::string("windows-1251"));
+    QCOMPARE(s.window.Parameters().SitemapUrl, std::string("www.example.com"));
 }
 
 void Frm_PropertiesTest::AddressGroupsSwapAndKeepTheirText()

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -68,6 +69,13 @@ int main(int argc, char* argv[])
         ok &= Save(window, folder,
             QStringLiteral("%1-%2").arg(index + 1).arg(pages->widget(index)->objectName()));
     }
+    // The site group sits low on its page: scrolled into view, as the user scrolls to it.
+    pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("TS_CommonParameters")));
+    QApplication::processEvents();
+    if (auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("CommonParameters_Scroll")))
+        scroll->ensureWidgetVisible(window.findChild<QWidget*>(QStringLiteral("GB_Site")));
+    QApplication::processEvents();
+    ok &= Save(window, folder, QStringLiteral("2-TS_CommonParameters-GB_Site"));
 
     for (const char* name : { "MItem_File", "MMItem_View", "MItem_View" }) {
         auto* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
