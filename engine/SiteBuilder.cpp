@@ -102,9 +102,9 @@ void SiteBuilder::EndSection()
 void SiteBuilder::Finish()
 {
     EndSection();
-    // Both are written whole before either is put in place.
+    // All are written whole before any is put in place.
     std::unique_ptr<PageFile> index;
-    std::unique_ptr<PageFile> sitemap;
+    std::vector<std::unique_ptr<PageFile>> sitemap;
     if (!m_params.IndexFileName.empty()) {
         index
             = std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName),
@@ -117,13 +117,18 @@ void SiteBuilder::Finish()
             leaves.push_back(m_params.IndexFileName);
         for (const SiteSection& section : m_sections)
             leaves.insert(leaves.end(), section.leaves.begin(), section.leaves.end());
-        sitemap = std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, kSitemapFileName));
-        sitemap->Write(SitemapText(m_params.SitemapUrl, leaves, LocalDateToday()));
+        for (const SitemapFile& file :
+            SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday())) {
+            sitemap.push_back(
+                std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, file.name)));
+            sitemap.back()->Write(file.text);
+        }
     }
     if (index)
         Place(*index);
-    if (sitemap)
-        Place(*sitemap);
+    // The parts before the sitemap index that names them.
+    for (auto part = sitemap.rbegin(); part != sitemap.rend(); ++part)
+        Place(**part);
 }
 
 void SiteBuilder::Place(PageFile& file)

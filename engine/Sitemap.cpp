@@ -1,5 +1,6 @@
 #include "engine/Sitemap.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/Cp1251.h"
@@ -127,6 +128,40 @@ std::string SitemapText(
     }
     text += "</urlset>\n";
     return text;
+}
+
+std::vector<SitemapFile> SitemapFiles(std::string_view baseUrl, std::span<const std::string> leaves,
+    std::string_view date, std::size_t maxUrls)
+{
+    if (leaves.size() <= maxUrls)
+        return { { std::string(kSitemapFileName), SitemapText(baseUrl, leaves, date) } };
+    std::vector<SitemapFile> files(1);
+    std::string index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    for (std::size_t start = 0; start < leaves.size(); start += maxUrls) {
+        const std::string name = "sitemap-" + std::to_string(start / maxUrls + 1) + ".xml";
+        files.push_back({ name,
+            SitemapText(
+                baseUrl, leaves.subspan(start, std::min(maxUrls, leaves.size() - start)), date) });
+        index += "<sitemap><loc>";
+        AppendXmlText(index, SitemapLocation(baseUrl, name));
+        index += "</loc><lastmod>";
+        index += date;
+        index += "</lastmod></sitemap>\n";
+    }
+    index += "</sitemapindex>\n";
+    files.front() = { std::string(kSitemapFileName), std::move(index) };
+    return files;
+}
+
+bool IsSitemapFileName(std::string_view name)
+{
+    if (name == kSitemapFileName)
+        return true;
+    if (!name.starts_with("sitemap-") || !name.ends_with(".xml"))
+        return false;
+    const std::string_view number = name.substr(8, name.size() - 12);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string LocalDateToday()

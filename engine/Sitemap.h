@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
 
@@ -24,6 +26,24 @@ std::string SitemapLocation(std::string_view baseUrl, std::string_view leaf);
 // each with its <loc> and the date as <lastmod>.
 std::string SitemapText(
     std::string_view baseUrl, std::span<const std::string> leaves, std::string_view date);
+
+// The most addresses one sitemap file may list.
+inline constexpr std::size_t kSitemapMaxUrls = 50000;
+
+// One file of a sitemap: its name in the output folder and its text (UTF-8).
+struct SitemapFile {
+    std::string name;
+    std::string text;
+};
+
+// The sitemap of the file names: sitemap.xml alone while they fit into one file; else
+// sitemap-1.xml, sitemap-2.xml ... of at most `maxUrls` names each, and sitemap.xml as the
+// sitemap index (sitemaps.org schema 0.9) that lists them, so search engines take all of them.
+std::vector<SitemapFile> SitemapFiles(std::string_view baseUrl, std::span<const std::string> leaves,
+    std::string_view date, std::size_t maxUrls = kSitemapMaxUrls);
+
+// Whether a name is one that SitemapFiles may give.
+bool IsSitemapFileName(std::string_view name);
 
 // Today's date in the local time zone, as YYYY-MM-DD.
 std::string LocalDateToday();

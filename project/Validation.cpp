@@ -93,7 +93,7 @@ void StoreSiteValues(const ControlsModel& controls, RunParameters& params)
 // The index goes into the pages' folder under a name of its own; the sitemap's name is taken.
 bool IsIndexFileName(std::string_view name)
 {
-    return name != "." && name != ".." && name != kSitemapFileName
+    return name != "." && name != ".." && !IsSitemapFileName(name)
         && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 

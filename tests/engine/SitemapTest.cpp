@@ -63,6 +63,40 @@ TEST(SitemapText, ListsEveryNameWithTheDate)
         "</urlset>\n");
 }
 
+TEST(SitemapFiles, SplitsAnOverlongListUnderAnIndex)
+{
+    const std::vector<std::string> leaves
+        = { "index.html", "a_1.html", "a_2.html", "b_1.html", "c_1.html" };
+    const std::vector<SitemapFile> one = SitemapFiles("https://e.com", leaves, "2026-12-20");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].name, "sitemap.xml");
+    EXPECT_EQ(one[0].text, SitemapText("https://e.com", leaves, "2026-12-20"));
+
+    const std::vector<SitemapFile> split = SitemapFiles("https://e.com", leaves, "2026-12-20", 2);
+    ASSERT_EQ(split.size(), 4u);
+    EXPECT_EQ(split[0].name, "sitemap.xml");
+    EXPECT_EQ(split[0].text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+        "<sitemap><loc>https://e.com/sitemap-1.xml</loc><lastmod>2026-12-20</lastmod></sitemap>\n"
+        "<sitemap><loc>https://e.com/sitemap-2.xml</loc><lastmod>2026-12-20</lastmod></sitemap>\n"
+        "<sitemap><loc>https://e.com/sitemap-3.xml</loc><lastmod>2026-12-20</lastmod></sitemap>\n"
+        "</sitemapindex>\n");
+    EXPECT_EQ(split[2].name, "sitemap-2.xml");
+    EXPECT_EQ(
+        split[2].text, SitemapText("https://e.com", std::span(leaves).subspan(2, 2), "2026-12-20"));
+    EXPECT_EQ(
+        split[3].text, SitemapText("https://e.com", std::span(leaves).subspan(4, 1), "2026-12-20"));
+}
+
+TEST(IsSitemapFileName, KnowsTheNamesOfEveryPart)
+{
+    for (const char* name : { "sitemap.xml", "sitemap-1.xml", "sitemap-25.xml" })
+        EXPECT_TRUE(IsSitemapFileName(name)) << name;
+    for (const char* name : { "sitemap-.xml", "sitemap-a.xml", "Sitemap.xml", "index.html" })
+        EXPECT_FALSE(IsSitemapFileName(name)) << name;
+}
+
 TEST(LocalDateToday, IsAnIsoDate)
 {
     EXPECT_TRUE(std::regex_match(LocalDateToday(), std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]")));

@@ -176,6 +176,8 @@ TEST_F(ValidateParametersTest, ChecksInOrderAndNamesPageAndFocus)
             ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
         { "index named like the sitemap", { { "E_IndexFileName", "sitemap.xml" } },
             ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
+        { "index named like a sitemap part", { { "E_IndexFileName", "sitemap-2.xml" } },
+            ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
         { "index as the folder itself", { { "E_IndexFileName", ".." } },
             ErrorCode::IndexFileNameInvalid, common, "E_IndexFileName" },
     };
