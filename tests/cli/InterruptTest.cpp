@@ -61,7 +61,7 @@ TEST(QuillmereCliInterrupt, StopsAtARowAndKeepsWholePagesOnly)
     WriteProjectFile(project, params);
 
     RunningCli cli(dir, { project });
-    ASSERT_TRUE(cli.WaitForLines(".html", 1, 60s, true)) << cli.Err();
+    ASSERT_TRUE(cli.WaitForLines(".html", 1, 60s, /*inOut=*/true)) << cli.Err();
     cli.Signal(SIGINT);
     const Outcome run = cli.Wait();
     EXPECT_EQ(run.status, 30);
