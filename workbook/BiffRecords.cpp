@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "engine/Cp1251.h"
-#include "engine/WorksheetAccess.h"
 
 namespace quillmere {
 
@@ -59,8 +58,6 @@ private:
 };
 } // namespace
 
-void ThrowDamagedBiff(const std::string& what) { throw WorksheetError("файл повреждён: " + what); }
-
 std::string HexId(std::uint16_t value)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -98,9 +95,9 @@ void RecordData::Chars(std::size_t count, bool wide, std::string& out)
     case CharsEnd::Complete:
         return;
     case CharsEnd::RecordEnded:
-        ThrowDamagedBiff(Name() + " обрывается посреди строки");
+        ThrowDamaged(Name() + " обрывается посреди строки");
     case CharsEnd::MidCharacter:
-        ThrowDamagedBiff(Name() + " обрывается посреди символа");
+        ThrowDamaged(Name() + " обрывается посреди символа");
     }
 }
 
@@ -167,7 +164,7 @@ bool RecordData::NextPart()
     while (m_end + 4 <= m_stream.size() && Get16(m_stream.data() + m_end) == kContinue) {
         const std::size_t length = Get16(m_stream.data() + m_end + 2);
         if (m_stream.size() - m_end - 4 < length)
-            ThrowDamagedBiff("запись CONTINUE выходит за конец потока книги");
+            ThrowDamaged("запись CONTINUE выходит за конец потока книги");
         m_pos = m_end + 4;
         m_end = m_pos + length;
         if (length > 0)
@@ -192,11 +189,11 @@ bool RecordWalker::Next(RecordData& record)
 std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
 {
     if (m_stream.size() - m_pos < 4)
-        ThrowDamagedBiff("поток книги обрывается посреди заголовка записи");
+        ThrowDamaged("поток книги обрывается посреди заголовка записи");
     id = Get16(m_stream.data() + m_pos);
     const std::size_t length = Get16(m_stream.data() + m_pos + 2);
     if (m_stream.size() - m_pos - 4 < length)
-        ThrowDamagedBiff("запись " + HexId(id) + " выходит за конец потока книги");
+        ThrowDamaged("запись " + HexId(id) + " выходит за конец потока книги");
     const std::size_t body = m_pos + 4;
     m_pos = body + length;
     return body;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/ReadFailure.h"
+
 namespace quillmere {
 
 // The records the reader looks at; any other id passes through unnamed.
@@ -52,9 +54,6 @@ enum class RecordId : std::uint16_t {
 
 // Records index fonts and cell formats with 16 bits; those past it are never used.
 constexpr std::size_t kMaxRecordIndex = 0xFFFF;
-
-// Throws WorksheetError saying the file is damaged, with `what` (UTF-8) as the detail.
-[[noreturn]] void ThrowDamagedBiff(const std::string& what);
 
 // "0x00FC": a record id as the damage messages name it.
 std::string HexId(std::uint16_t value);
@@ -107,7 +106,7 @@ public:
     void Need(std::size_t size) const
     {
         if (m_first.size() < size)
-            ThrowDamagedBiff(Name() + " короче, чем нужно");
+            ThrowDamaged(Name() + " короче, чем нужно");
     }
 
     std::uint8_t U8() { return static_cast<std::uint8_t>(*Take(1)); }
@@ -136,14 +135,14 @@ private:
     void EnsureBytes()
     {
         if (m_pos == m_end && !NextPart())
-            ThrowDamagedBiff(Name() + " короче, чем указано в ней");
+            ThrowDamaged(Name() + " короче, чем указано в ней");
     }
     const char* Take(std::size_t count)
     {
         EnsureBytes();
         // A fixed field never straddles a continuation.
         if (m_end - m_pos < count)
-            ThrowDamagedBiff(Name() + " короче, чем указано в ней");
+            ThrowDamaged(Name() + " короче, чем указано в ней");
         const char* p = m_stream.data() + m_pos;
         m_pos += count;
         return p;

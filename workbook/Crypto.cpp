@@ -11,6 +11,7 @@
 #include <gcrypt.h>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 
@@ -63,7 +64,10 @@ std::string DefaultPasswordUtf16()
     return bytes;
 }
 
-void RefusePasswordProtected() { throw WorksheetError("книга зашифрована (защищена паролем)"); }
+void RefusePasswordProtected()
+{
+    throw WorkbookReadError(ReadFailureKind::Encrypted, "книга зашифрована (защищена паролем)");
+}
 
 std::size_t HashSize(HashAlgorithm algorithm)
 {

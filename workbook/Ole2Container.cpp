@@ -13,8 +13,8 @@
 
 #include <gsf/gsf.h>
 
-#include "engine/WorksheetAccess.h"
 #include "workbook/Crypto.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 
@@ -25,11 +25,6 @@ constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t { 1 } << 30;
 
 using InputPtr = std::unique_ptr<GsfInput, decltype(&g_object_unref)>;
 using InfilePtr = std::unique_ptr<GsfInfile, decltype(&g_object_unref)>;
-
-[[noreturn]] void Damaged(const std::string& what)
-{
-    throw WorksheetError("файл повреждён: " + what);
-}
 
 void InitGsf()
 {
@@ -74,19 +69,19 @@ std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
 {
     InputPtr child(gsf_infile_child_by_index(ole, index), g_object_unref);
     if (!child)
-        Damaged("поток " + name + " не читается");
+        ThrowDamaged("поток " + name + " не читается");
     GsfInput* stream = child.get();
     const gsf_off_t size = gsf_input_size(stream);
     if (size < 0)
-        Damaged("поток " + name + " не читается");
+        ThrowDamaged("поток " + name + " не читается");
     if (static_cast<std::uint64_t>(size) > kMaxStreamBytes)
-        throw WorksheetError("поток " + name + " больше 512 МиБ");
+        throw WorkbookReadError(ReadFailureKind::TooLarge, "поток " + name + " больше 512 МиБ");
     std::string bytes(static_cast<std::size_t>(size), '\0');
     constexpr std::size_t kChunk = 1 << 16;
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t step = std::min(kChunk, bytes.size() - done);
         if (!gsf_input_read(stream, step, reinterpret_cast<guint8*>(bytes.data() + done)))
-            Damaged("поток " + name + " обрывается");
+            ThrowDamaged("поток " + name + " обрывается");
         done += step;
     }
     return bytes;
@@ -159,7 +154,7 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
     if (!ole) {
         const std::string reason = ErrorText(error);
         if (reason.find("signature") != std::string::npos)
-            throw WorksheetError("не книга Excel");
+            throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
         if (fileBytes && reason.find("allocation table") != std::string::npos) {
             if (std::optional<std::string> mended = MendAllocationTable(fileBytes())) {
                 InputPtr again(gsf_input_memory_new(reinterpret_cast<const guint8*>(mended->data()),
@@ -170,7 +165,7 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
                 return contents;
             }
         }
-        Damaged("контейнер OLE2 не читается (" + reason + ")");
+        ThrowDamaged("контейнер OLE2 не читается (" + reason + ")");
     }
     int index = ChildIndex(ole.get(), "Workbook");
     if (index < 0)
@@ -182,7 +177,8 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
     }
     const int package = ChildIndex(ole.get(), "EncryptedPackage");
     if (package < 0)
-        throw WorksheetError("не книга Excel: в контейнере OLE2 нет потока Workbook");
+        throw WorkbookReadError(
+            ReadFailureKind::NotAWorkbook, "не книга Excel: в контейнере OLE2 нет потока Workbook");
     const int info = ChildIndex(ole.get(), "EncryptionInfo");
     if (info < 0)
         RefusePasswordProtected();
@@ -197,11 +193,13 @@ Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
     InitGsf();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw WorksheetError(std::filesystem::exists(file, ec) ? "не файл" : "файл не найден");
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable,
+            std::filesystem::exists(file, ec) ? "не файл" : "файл не найден");
     GError* error = nullptr;
     InputPtr input(gsf_input_stdio_new(file.c_str(), &error), g_object_unref);
     if (!input)
-        throw WorksheetError("файл не открывается (" + ErrorText(error) + ")");
+        throw WorkbookReadError(
+            ReadFailureKind::FileUnavailable, "файл не открывается (" + ErrorText(error) + ")");
     return ReadContents(input.get(), [&file] {
         // Mending needs the file in memory; one past this is refused as damaged, as before.
         std::error_code sizeError;
@@ -222,7 +220,7 @@ Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
                        static_cast<gsf_off_t>(fileBytes.size()), FALSE),
         g_object_unref);
     if (!input)
-        throw WorksheetError("не книга Excel");
+        throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
     return ReadContents(input.get(), [fileBytes] { return std::string(fileBytes); });
 }
 

@@ -29,7 +29,7 @@ public:
     const CellFont& At(std::uint32_t index) const
     {
         if (index >= m_fonts.size())
-            ThrowDamagedBiff("ссылка на несуществующий шрифт " + std::to_string(index));
+            ThrowDamaged("ссылка на несуществующий шрифт " + std::to_string(index));
         return m_fonts[index];
     }
 

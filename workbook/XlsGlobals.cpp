@@ -7,6 +7,7 @@
 #include "workbook/CellValues.h"
 #include "workbook/CodePages.h"
 #include "workbook/Crypto.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 
@@ -47,7 +48,7 @@ XlsGlobals GlobalsReader::Read()
     while (!ended && m_walker.Next(record))
         ended = !OnRecord(record);
     if (!ended)
-        ThrowDamagedBiff("поток книги обрывается до конца глобального раздела");
+        ThrowDamaged("поток книги обрывается до конца глобального раздела");
     for (std::size_t i = 0; i < m_globals.sheets.size(); ++i)
         if (m_globals.sheets[i].kind == SheetKind::Worksheet)
             m_globals.sheets[i].kind = PeekKind(m_globals.sheetOffsets[i]);
@@ -58,21 +59,23 @@ void GlobalsReader::ReadBof()
 {
     RecordData record;
     if (!m_walker.Next(record))
-        ThrowDamagedBiff("поток книги пуст");
+        ThrowDamaged("поток книги пуст");
     const RecordId id = record.Id();
     if (id == RecordId::Bof2 || id == RecordId::Bof3 || id == RecordId::Bof4)
-        throw WorksheetError("книги Excel версий 2-4 не поддерживаются");
+        throw WorkbookReadError(
+            ReadFailureKind::NotAWorkbook, "книги Excel версий 2-4 не поддерживаются");
     if (id != RecordId::Bof || record.Size() < 4)
-        ThrowDamagedBiff("поток книги не начинается с записи BOF");
+        ThrowDamaged("поток книги не начинается с записи BOF");
     const std::uint16_t version = record.U16();
     if (version == 0x0600)
         m_globals.textForm.biff8 = true;
     else if (version == 0x0500)
         m_globals.textForm.biff8 = false;
     else
-        throw WorksheetError("неизвестная версия формата BIFF: " + HexId(version));
+        throw WorkbookReadError(
+            ReadFailureKind::NotAWorkbook, "неизвестная версия формата BIFF: " + HexId(version));
     if (record.U16() != 0x0005)
-        ThrowDamagedBiff("первый раздел потока книги - не глобальный");
+        ThrowDamaged("первый раздел потока книги - не глобальный");
 }
 
 bool GlobalsReader::OnRecord(RecordData& record)
@@ -155,7 +158,7 @@ void GlobalsReader::OnBoundSheet(RecordData& record)
     entry.name = ReadBiffString(record, LengthField::Byte, m_globals.textForm);
     entry.kind = type == 0 ? SheetKind::Worksheet : type == 2 ? SheetKind::Chart : SheetKind::Other;
     if (m_globals.sheets.size() >= kMaxSheets)
-        ThrowDamagedBiff("в книге больше " + std::to_string(kMaxSheets) + " листов");
+        ThrowDamaged("в книге больше " + std::to_string(kMaxSheets) + " листов");
     m_globals.sheets.push_back(std::move(entry));
     m_globals.sheetOffsets.push_back(offset);
 }
@@ -191,7 +194,7 @@ SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
 const XlsCellFormat& XlsGlobals::CellFormatAt(std::uint32_t index) const
 {
     if (index >= cellFormats.size())
-        ThrowDamagedBiff("ячейка ссылается на несуществующий формат ячейки (XF) "
+        ThrowDamaged("ячейка ссылается на несуществующий формат ячейки (XF) "
             + std::to_string(index) + ", а их " + std::to_string(cellFormats.size()));
     return cellFormats[index];
 }

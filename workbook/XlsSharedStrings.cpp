@@ -25,7 +25,7 @@ void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes, ReadRep
         entry.offset = static_cast<std::uint32_t>(m_text.size());
         const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, m_text);
         if (m_text.size() > kMaxSharedText)
-            ThrowDamagedBiff("таблица строк больше 1 ГиБ");
+            ThrowDamaged("таблица строк больше 1 ГиБ");
         entry.length = static_cast<std::uint32_t>(m_text.size() - entry.offset);
         if (end != RecordData::CharsEnd::Complete) {
             // The table breaks off inside this string: it ends there, and so does the table.

@@ -78,15 +78,15 @@ SheetStore XlsSheetReader::Read(std::size_t sheet)
 {
     const std::uint32_t offset = m_globals.sheetOffsets.at(sheet);
     if (offset >= m_stream.size())
-        ThrowDamagedBiff("начало листа за концом потока книги");
+        ThrowDamaged("начало листа за концом потока книги");
     RecordWalker walker(m_stream, offset);
     RecordData record;
     if (!walker.Next(record) || record.Id() != RecordId::Bof)
-        ThrowDamagedBiff("лист не начинается с записи BOF");
+        ThrowDamaged("лист не начинается с записи BOF");
     int depth = 1;
     while (depth > 0) {
         if (!walker.Next(record))
-            ThrowDamagedBiff("лист обрывается до записи EOF");
+            ThrowDamaged("лист обрывается до записи EOF");
         const RecordId id = record.Id();
         if (id == RecordId::Bof) {
             ++depth; // an embedded chart, skipped whole
@@ -196,7 +196,7 @@ void XlsSheetReader::OnLabelSst(RecordData& record)
     const std::uint32_t index = record.U32();
     XlsSharedStrings& strings = m_globals.sharedStrings;
     if (index >= strings.Size())
-        ThrowDamagedBiff("ячейка ссылается на строку " + std::to_string(index)
+        ThrowDamaged("ячейка ссылается на строку " + std::to_string(index)
             + " таблицы строк, а в ней " + std::to_string(strings.Size()));
     CheckColumn(cell.column);
     // Each shared string is copied into the store once, for all the cells that show it.
@@ -323,7 +323,7 @@ void XlsSheetReader::ClearMergedAreas()
     for (const MergedArea& merge : m_merges) {
         rowSpans += static_cast<std::uint64_t>(merge.lastRow - merge.firstRow + 1);
         if (rowSpans > std::uint64_t { kMaxRows } * kMaxColumns)
-            ThrowDamagedBiff("объединённые области ячеек перекрываются");
+            ThrowDamaged("объединённые области ячеек перекрываются");
         m_store.ClearMergedArea(merge.firstRow, merge.firstColumn, merge.lastRow, merge.lastColumn);
     }
 }
@@ -331,7 +331,7 @@ void XlsSheetReader::ClearMergedAreas()
 void XlsSheetReader::CheckColumn(std::uint16_t column)
 {
     if (column >= kMaxColumns)
-        ThrowDamagedBiff("ячейка за краем листа: столбец " + std::to_string(column + 1));
+        ThrowDamaged("ячейка за краем листа: столбец " + std::to_string(column + 1));
 }
 
 void XlsSheetReader::AddNumber(const CellHeader& cell, double value)

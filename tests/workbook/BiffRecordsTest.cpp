@@ -109,7 +109,8 @@ TEST(RecordData, FailsOnReadsPastWhatItHolds)
         try {
             c.read(record);
             ADD_FAILURE() << "no error";
-        } catch (const WorksheetError& e) {
+        } catch (const WorkbookReadError& e) {
+            EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/WorksheetAccess.h"
 #include "tests/support/BiffBytes.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 namespace {
@@ -148,7 +149,8 @@ TEST(XlsSheet, FailsOnDamagedCellRecordsWithReason)
         try {
             Sheet(c.records);
             ADD_FAILURE() << "no error";
-        } catch (const WorksheetError& e) {
+        } catch (const WorkbookReadError& e) {
+            EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/WorksheetAccess.h"
 #include "tests/support/BiffBytes.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 namespace {
@@ -354,6 +356,48 @@ TEST(XlsWorkbook, RejectsDamagedStreams)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(OpenBiffWorkbookStream(c.stream)->LoadSheet(0), WorksheetError);
+    }
+}
+
+TEST(XlsWorkbook, GivesEachFailureItsKind)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> read; // opens and loads the first sheet
+        ReadFailureKind kind;
+    };
+    const auto file
+        = [](const char* name) { return [name] { OpenXlsWorkbook(XlsFile(name))->LoadSheet(0); }; };
+    const auto stream = [](std::string bytes) {
+        return [bytes] { OpenBiffWorkbookStream(bytes)->LoadSheet(0); };
+    };
+    const auto container = [](std::vector<std::pair<const char*, std::string>> streams) {
+        return [streams] { OpenXlsWorkbookFromBytes(Ole2(streams))->LoadSheet(0); };
+    };
+    const std::string biff4 = Record(0x0409, U16(0) + U16(0x0010));
+    const std::string unknownVersion = Record(0x0809, U16(0x0400) + U16(0x0005));
+    const Case cases[] = {
+        { "missing", file("missing.xls"), ReadFailureKind::FileUnavailable },
+        { "text", file("text-named.xls"), ReadFailureKind::NotAWorkbook },
+        { "truncated", file("truncated.xls"), ReadFailureKind::Damaged },
+        { "password", file("encrypted.xls"), ReadFailureKind::Encrypted },
+        { "record past the stream", file("corrupt-record-length.xls"), ReadFailureKind::Damaged },
+        { "BIFF4", stream(biff4), ReadFailureKind::NotAWorkbook },
+        { "unknown BIFF version", stream(unknownVersion), ReadFailureKind::NotAWorkbook },
+        { "short NUMBER", stream(Stream({ .cells = Record(0x0203, Cell(0, 0, 15) + "1234") })),
+            ReadFailureKind::Damaged },
+        { "no workbook stream", container({ { "WordDocument", "x" } }),
+            ReadFailureKind::NotAWorkbook },
+        { "empty workbook stream", container({ { "Workbook", "" } }), ReadFailureKind::Damaged },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read();
+            ADD_FAILURE() << "no error";
+        } catch (const WorkbookReadError& e) {
+            EXPECT_EQ(e.Kind(), c.kind) << e.what();
+        }
     }
 }
 
