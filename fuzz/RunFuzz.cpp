@@ -19,6 +19,7 @@
 #include "project/SettingsCatalogue.h"
 #include "workbook/WorkbookFile.h"
 #include "workbook/WorkbookSource.h"
+#include "workbook/XlsWorkbook.h"
 #include "workbook/ZipArchive.h"
 
 namespace {

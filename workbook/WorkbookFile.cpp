@@ -7,6 +7,7 @@
 
 #include "engine/Cp1251.h"
 #include "workbook/ReadFailure.h"
+#include "workbook/XlsWorkbook.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {

@@ -42,6 +42,5 @@ protected:
 // The format readers. Each throws WorksheetError when the file is not of its format or is broken.
 std::unique_ptr<WorkbookSource> OpenXlsxWorkbook(const std::filesystem::path& file); // .xlsx .xlsm
 std::unique_ptr<WorkbookSource> OpenOdsWorkbook(const std::filesystem::path& file);
-std::unique_ptr<WorkbookSource> OpenXlsWorkbook(const std::filesystem::path& file); // BIFF8 (BIFF5)
 
 } // namespace quillmere
