@@ -106,9 +106,9 @@ private:
     std::optional<int> m_lastRow;
 };
 
-// One run's walk over the rows and the pages it writes. The members named in PascalCase are
-// the run state as the walk is described; the walk's steps are kept in their given order,
-// because which cells are read, and when, decides where pages break.
+// One run's walk over the rows and the pages it writes. The PascalCase members are the walk's
+// given state names (PageNo, CurrentRow, ...), so a search for one finds every use; the steps
+// stay in this order because which cells are read, and when, decides where pages break.
 class Conversion final {
 public:
     // The run works on a copy whose fragments declare the charset the files are written in;

@@ -17,9 +17,11 @@
 #include "engine/WorksheetAccess.h"
 #include "fuzz/Packages.h"
 #include "project/SettingsCatalogue.h"
+#include "workbook/OdsWorkbook.h"
 #include "workbook/WorkbookFile.h"
 #include "workbook/WorkbookSource.h"
 #include "workbook/XlsWorkbook.h"
+#include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipArchive.h"
 
 namespace {

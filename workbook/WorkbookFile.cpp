@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "engine/Cp1251.h"
+#include "workbook/OdsWorkbook.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XlsWorkbook.h"
+#include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +36,5 @@ public:
 protected:
     ReadRepairs m_repairs;
 };
-
-// The format readers. Each throws WorksheetError when the file is not of its format or is broken.
-std::unique_ptr<WorkbookSource> OpenXlsxWorkbook(const std::filesystem::path& file); // .xlsx .xlsm
-std::unique_ptr<WorkbookSource> OpenOdsWorkbook(const std::filesystem::path& file);
 
 } // namespace quillmere

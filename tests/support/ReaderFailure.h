@@ -4,7 +4,10 @@
 // where it fails, the kind and a piece of the user's text; the loop is written once, here.
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/ReadFailure.h"
@@ -53,6 +56,26 @@ template <typename Open> ReadOutcome ReadFirstSheet(Open open)
         outcome.message = e.what();
     }
     return outcome;
+}
+
+// One row of a reader's failure table.
+struct ReadFailureRow {
+    const char* file;
+    ReadPhase phase; // Open or Load: where it must fail
+    ReadFailureKind kind;
+    const char* reason; // a piece of the message
+};
+
+// Checks every row: `open(file)` returns the reader of that file.
+template <typename Open> void ExpectReadFailures(std::span<const ReadFailureRow> rows, Open open)
+{
+    for (const ReadFailureRow& row : rows) {
+        SCOPED_TRACE(row.file);
+        const ReadOutcome outcome = ReadFirstSheet([&] { return open(row.file); });
+        EXPECT_EQ(outcome.phase, row.phase);
+        EXPECT_EQ(outcome.kind, row.kind) << outcome.message;
+        EXPECT_NE(outcome.message.find(row.reason), std::string::npos) << outcome.message;
+    }
 }
 
 } // namespace quillmere

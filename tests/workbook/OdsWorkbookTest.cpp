@@ -167,30 +167,18 @@ TEST(OdsWorkbook, ReadsFromMemory)
 
 TEST(OdsWorkbook, FailsWithReasonOnBadInput)
 {
-    struct Case {
-        const char* file;
-        bool onOpen; // else when the first sheet is loaded
-        ReadFailureKind kind;
-        const char* reason;
+    const ReadFailureRow rows[] = {
+        { "missing.ods", ReadPhase::Open, ReadFailureKind::FileUnavailable, "файл не найден" },
+        { "../xlsx/text.xlsx", ReadPhase::Open, ReadFailureKind::NotAWorkbook, "не архив zip" },
+        { "../xlsx/rules.xlsx", ReadPhase::Open, ReadFailureKind::NotAWorkbook, "не книга .ods" },
+        { "encrypted.ods", ReadPhase::Open, ReadFailureKind::Encrypted, "книга зашифрована" },
+        { "badxml.ods", ReadPhase::Load, ReadFailureKind::Damaged, "файл повреждён: content.xml" },
+        { "doctype.ods", ReadPhase::Open, ReadFailureKind::Damaged, "объявление типа документа" },
+        { "repeatbomb.ods", ReadPhase::Load, ReadFailureKind::Damaged,
+            "слишком много повторённых ячеек" },
+        { "spacebomb.ods", ReadPhase::Load, ReadFailureKind::Damaged, "слишком много пробелов" },
     };
-    const Case cases[] = {
-        { "missing.ods", true, ReadFailureKind::FileUnavailable, "файл не найден" },
-        { "../xlsx/text.xlsx", true, ReadFailureKind::NotAWorkbook, "не архив zip" },
-        { "../xlsx/rules.xlsx", true, ReadFailureKind::NotAWorkbook, "не книга .ods" },
-        { "encrypted.ods", true, ReadFailureKind::Encrypted, "книга зашифрована" },
-        { "badxml.ods", false, ReadFailureKind::Damaged, "файл повреждён: content.xml" },
-        { "doctype.ods", true, ReadFailureKind::Damaged, "объявление типа документа" },
-        { "repeatbomb.ods", false, ReadFailureKind::Damaged, "слишком много повторённых ячеек" },
-        { "spacebomb.ods", false, ReadFailureKind::Damaged, "слишком много пробелов" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const ReadOutcome outcome
-            = ReadFirstSheet([&] { return OpenOdsWorkbook(OdsFile(c.file)); });
-        EXPECT_EQ(outcome.phase, c.onOpen ? ReadPhase::Open : ReadPhase::Load);
-        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
-        EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
-    }
+    ExpectReadFailures(rows, [](const char* file) { return OpenOdsWorkbook(OdsFile(file)); });
 }
 
 } // namespace

@@ -199,35 +199,23 @@ TEST(XlsxWorkbook, ReadsFromMemory)
 
 TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
 {
-    struct Case {
-        const char* file;
-        bool onOpen; // else when the first sheet is loaded
-        ReadFailureKind kind;
-        const char* reason;
-    };
-    const Case cases[] = {
-        { "missing.xlsx", true, ReadFailureKind::FileUnavailable, "файл не найден" },
-        { "text.xlsx", true, ReadFailureKind::NotAWorkbook, "не архив zip" },
-        { "truncated.xlsx", true, ReadFailureKind::Damaged, "файл повреждён" },
-        { "encrypted.xlsx", true, ReadFailureKind::NotAWorkbook,
+    const ReadFailureRow rows[] = {
+        { "missing.xlsx", ReadPhase::Open, ReadFailureKind::FileUnavailable, "файл не найден" },
+        { "text.xlsx", ReadPhase::Open, ReadFailureKind::NotAWorkbook, "не архив zip" },
+        { "truncated.xlsx", ReadPhase::Open, ReadFailureKind::Damaged, "файл повреждён" },
+        { "encrypted.xlsx", ReadPhase::Open, ReadFailureKind::NotAWorkbook,
             "не архив zip" }, // WorkbookFile sends it to the OLE2 reader
-        { "../ods/rules.ods", true, ReadFailureKind::NotAWorkbook, "не книга .xlsx" },
-        { "badxml.xlsx", false, ReadFailureKind::Damaged,
+        { "../ods/rules.ods", ReadPhase::Open, ReadFailureKind::NotAWorkbook, "не книга .xlsx" },
+        { "badxml.xlsx", ReadPhase::Load, ReadFailureKind::Damaged,
             "файл повреждён: xl/worksheets/sheet1.xml" },
-        { "doctype.xlsx", false, ReadFailureKind::Damaged, "объявление типа документа" },
-        { "badstring.xlsx", false, ReadFailureKind::Damaged, "строку 5" },
-        { "badaddress.xlsx", false, ReadFailureKind::Damaged, "XFE1" },
-        { "badzipdata.xlsx", false, ReadFailureKind::Damaged, "xl/sharedStrings.xml не читается" },
-        { "nosheetpart.xlsx", false, ReadFailureKind::Damaged, "нет данных листа" },
+        { "doctype.xlsx", ReadPhase::Load, ReadFailureKind::Damaged, "объявление типа документа" },
+        { "badstring.xlsx", ReadPhase::Load, ReadFailureKind::Damaged, "строку 5" },
+        { "badaddress.xlsx", ReadPhase::Load, ReadFailureKind::Damaged, "XFE1" },
+        { "badzipdata.xlsx", ReadPhase::Load, ReadFailureKind::Damaged,
+            "xl/sharedStrings.xml не читается" },
+        { "nosheetpart.xlsx", ReadPhase::Load, ReadFailureKind::Damaged, "нет данных листа" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const ReadOutcome outcome
-            = ReadFirstSheet([&] { return OpenXlsxWorkbook(XlsxFile(c.file)); });
-        EXPECT_EQ(outcome.phase, c.onOpen ? ReadPhase::Open : ReadPhase::Load);
-        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
-        EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
-    }
+    ExpectReadFailures(rows, [](const char* file) { return OpenXlsxWorkbook(XlsxFile(file)); });
 }
 
 TEST(XlsxWorkbook, ReadsACellFormatTheBookLacksAsTheDefault)
