@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/RunConversion.h"
 #include "fuzz/Packages.h"
+#include "tests/support/MemoryWorksheet.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -104,6 +106,100 @@ TEST(WorkbookFile, CutsAnOverlongCellTextAsARepair)
     EXPECT_EQ(book.CellText(1, 3), "tail");
     EXPECT_NE(book.RepairsSummary().find("обрезан (2)"), std::string::npos)
         << book.RepairsSummary();
+}
+
+// A price list of `rows` rows in two columns, as an .xlsx (shared and inline strings, numbers,
+// bold titles of two sizes) and as the same cells held in memory.
+struct GeneratedPriceList {
+    std::string xlsx;
+    MemoryWorksheet memory;
+};
+
+GeneratedPriceList MakePriceList(int rows)
+{
+    GeneratedPriceList list;
+    std::string sheet = "<worksheet><sheetData>";
+    std::string strings = "<sst>";
+    int shared = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const std::string r = std::to_string(row);
+        sheet += "<row r=\"" + r + "\">";
+        if (row % 200 == 1 || row % 40 == 1) {
+            const bool main = row % 200 == 1;
+            const std::string title = (main ? "Раздел " : "Подраздел ") + r;
+            strings += "<si><t>" + title + "</t></si>";
+            sheet += "<c r=\"A" + r + "\" s=\"" + (main ? "1" : "2") + "\" t=\"s\"><v>"
+                + std::to_string(shared++) + "</v></c>";
+            list.memory.SetTitle(row, 1, W(title), main ? 14 : 11);
+        } else {
+            const std::string item = "Товар «" + std::to_string(row % 97) + "» & " + r;
+            std::string escaped = item;
+            escaped.replace(escaped.find('&'), 1, "&amp;");
+            if (row % 2 == 0) {
+                strings += "<si><t>" + escaped + "</t></si>";
+                sheet += "<c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(shared++) + "</v></c>";
+            } else {
+                sheet += "<c r=\"A" + r + "\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>";
+            }
+            sheet += "<c r=\"B" + r + "\"><v>" + std::to_string(row * 7 % 1000) + "</v></c>";
+            list.memory.SetCell(row, 1, W(item));
+            list.memory.SetCell(row, 2, std::to_string(row * 7 % 1000));
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    strings += "</sst>";
+    const std::string styles = "<styleSheet><fonts><font><sz val=\"11\"/></font>"
+                               "<font><b/><sz val=\"14\"/></font><font><b/><sz val=\"11\"/></font>"
+                               "</fonts><cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/>"
+                               "<xf fontId=\"2\"/></cellXfs></styleSheet>";
+    list.xlsx = fuzz::XlsxPackage(sheet + '\0' + strings + '\0' + styles);
+    return list;
+}
+
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
+{
+    // The reader's whole path (shared strings on their own thread, texts past many MiB, the
+    // store's growth) against the same cells in memory, page for page.
+    constexpr int kRows = 200000;
+    GeneratedPriceList list = MakePriceList(kRows);
+    const TempDir dir;
+    const std::filesystem::path file = dir.path() / "price.xlsx";
+    std::ofstream(file, std::ios::binary) << list.xlsx;
+    std::map<std::string, std::string> pages[2];
+    for (const bool fromFile : { false, true }) {
+        const TempDir out;
+        RunParameters params;
+        params.ExcellFileName = file.string();
+        params.ExcellSheetName = fromFile ? "A" : "Sheet1";
+        params.OutHtmlDir = out.path().string();
+        params.Delimeter = " ";
+        params.FirstRow = 1;
+        params.InfCol = 1;
+        params.InfColNumber = 1;
+        params.InfCells = 2;
+        params.MaxHtmlRow = 100;
+        params.NotCuttedRowNum = 5;
+        params.AutoNumHtmlRow = true;
+        params.HtmlSTblCol = " ";
+        params.HtmlETblRec = "|";
+        WorkbookFile book;
+        const ErrorCode result
+            = fromFile ? RunConversion(params, book) : RunConversion(params, list.memory);
+        EXPECT_EQ(result, ErrorCode::Success);
+        pages[fromFile] = FolderFiles(out.path());
+    }
+    EXPECT_GT(pages[1].size(), 1000u);
+    EXPECT_TRUE(pages[1] == pages[0])
+        << pages[1].size() << " pages from the file, " << pages[0].size() << " from memory";
 }
 
 TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
