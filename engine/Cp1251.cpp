@@ -217,28 +217,45 @@ int CodePointToCp1251(char32_t codePoint)
 
 std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
 {
-    std::string out;
-    out.reserve(utf8.size());
+    // Each sequence gives at most one byte, a character reference aside, so the text is written
+    // into room of the input's size: before each sequence the room left is at least the input left.
+    const std::size_t size = utf8.size();
+    std::string out(size, '\0');
+    std::size_t length = 0;
     std::size_t pos = 0;
-    while (pos < utf8.size()) {
+    while (pos < size) {
         const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if (lead < 0x80) { // the common case, kept cheap
-            out += static_cast<char>(lead);
+        if (lead < 0x80) { // the common cases, kept cheap: ASCII, then the Russian letters
+            out[length++] = static_cast<char>(lead);
             ++pos;
             continue;
+        }
+        if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < size) {
+            const auto trail = static_cast<unsigned char>(utf8[pos + 1]);
+            const auto cp = static_cast<char32_t>(((lead & 0x1Fu) << 6) | (trail & 0x3Fu));
+            if ((trail & 0xC0) == 0x80 && cp >= 0x0410 && cp <= 0x044F) {
+                out[length++] = static_cast<char>(0xC0 + (cp - 0x0410));
+                pos += 2;
+                continue;
+            }
         }
         const std::size_t start = pos;
         const char32_t cp = DecodeUtf8(utf8, pos);
         const bool malformed
             = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
         const int byte = malformed ? -1 : CodePointToCp1251(cp);
-        if (byte >= 0)
-            out += static_cast<char>(byte);
-        else if (unmappable == Unmappable::CharacterReference && !malformed)
+        if (byte >= 0) {
+            out[length++] = static_cast<char>(byte);
+        } else if (unmappable == Unmappable::CharacterReference && !malformed) {
+            out.resize(length);
             out += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ";";
-        else
-            out += '?';
+            length = out.size();
+            out.resize(length + (size - pos));
+        } else {
+            out[length++] = '?';
+        }
     }
+    out.resize(length);
     return out;
 }
 
