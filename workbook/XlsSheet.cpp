@@ -264,7 +264,7 @@ void XlsSheetReader::OnBoolErr(RecordData& record)
     const CellHeader cell = ReadCellHeader(record);
     const std::uint8_t value = record.U8();
     const std::uint8_t isError = record.U8();
-    AddText(cell, isError ? ErrorValueText(value) : (value ? "True" : "False"));
+    AddText(cell, isError ? ErrorValueText(value) : BooleanText(value != 0));
 }
 
 // The cached result: a number, or (marked by 0xFFFF in its last two bytes) a type byte and a
@@ -282,7 +282,7 @@ void XlsSheetReader::OnFormula(RecordData& record)
         m_pendingString = cell;
         break;
     case 1:
-        AddText(cell, result[2] ? "True" : "False");
+        AddText(cell, BooleanText(result[2] != 0));
         break;
     case 2:
         AddText(cell, ErrorValueText(static_cast<unsigned char>(result[2])));
