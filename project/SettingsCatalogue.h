@@ -65,6 +65,8 @@ void VisitField(const SettingEntry& entry, Params& params, Visitor&& visit)
 template <typename... Lambdas> struct Overloaded : Lambdas... {
     using Lambdas::operator()...;
 };
+// Spelled out for compilers without deduction from aggregate initialisation (clang 14).
+template <typename... Lambdas> Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
 
 // The entry of a key, matched exactly; nullptr when there is none.
 const SettingEntry* FindSetting(std::string_view key);
