@@ -153,7 +153,11 @@ PreparedProject PrepareProject(
 
     ControlsModel controls;
     ShowValues(project.params, controls);
-    const ValidationOutcome validated = ValidateParameters(controls, project.params);
+    const ValidationOutcome validated = ValidateParameters(controls, project.params, projectFile);
+    // Relative paths in the project are taken from its folder; --out from the current one.
+    project.params.ExcellFileName = ProjectRelativePath(project.params.ExcellFileName, projectFile);
+    if (!outDir)
+        project.params.OutHtmlDir = ProjectRelativePath(project.params.OutHtmlDir, projectFile);
     if (IsFailure(validated.result)) {
         std::string reason;
         if (validated.result == ErrorCode::WorkbookNotFound)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/Cp1251.h"
+#include "engine/Tools.h"
 
 namespace quillmere {
 namespace {
@@ -19,7 +20,7 @@ std::string Describe(const std::filesystem::path& path, std::string_view what, i
     message += " \"";
     message += path.string();
     message += "\": ";
-    message += std::strerror(error);
+    message += SystemErrorText(error);
     return message;
 }
 
@@ -30,9 +31,9 @@ PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished, Outpu
     , m_output(output)
 {
     if (m_finalPath.native().find('\0') != std::string::npos)
-        throw PageWriteError("a page file name may not hold a zero byte");
+        throw PageWriteError("имя страницы не может содержать нулевой байт");
     if (m_finalPath.filename().native().size() > NAME_MAX)
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", ENAMETOOLONG));
+        throw PageWriteError(Describe(m_finalPath, "не удалось создать страницу", ENAMETOOLONG));
     m_folder = m_finalPath.parent_path();
     // A nameless file vanishes by itself however the program ends; it needs /proc to get a name.
     static const bool canLinkNameless = ::access("/proc/self/fd", X_OK) == 0;
@@ -40,9 +41,9 @@ PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished, Outpu
         && !m_file.OpenNameless(m_folder)
         // Only a file system without nameless files gets the second way; other failures stand.
         && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
+        throw PageWriteError(Describe(m_finalPath, "не удалось создать страницу", errno));
     if (!m_file.IsOpen() && !m_file.CreateNamed(m_folder))
-        throw PageWriteError(Describe(m_finalPath, "cannot create page file", errno));
+        throw PageWriteError(Describe(m_finalPath, "не удалось создать страницу", errno));
     m_buffer.reserve(kBufferSize);
 }
 
@@ -81,7 +82,7 @@ void PageFile::Flush()
 void PageFile::WriteAll(std::string_view bytes)
 {
     if (!m_file.Write(bytes))
-        throw PageWriteError(Describe(m_finalPath, "cannot write page file", errno));
+        throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
 }
 
 void PageFile::Commit()
@@ -104,17 +105,19 @@ void PageFile::PutInPlace()
             if (!m_file.Close(TemporaryFile::Sync::No)) {
                 const int error = errno;
                 ::unlink(m_finalPath.c_str()); // the name was free, so this is only our page
-                throw PageWriteError(Describe(m_finalPath, "cannot write page file", error));
+                throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", error));
             }
             return;
         }
         if (errno != EEXIST || !m_file.LinkNamed(m_folder))
-            throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
+            throw PageWriteError(
+                Describe(m_finalPath, "не удалось поставить страницу на место", errno));
     }
     if (!m_file.Close(TemporaryFile::Sync::No))
-        throw PageWriteError(Describe(m_finalPath, "cannot write page file", errno));
+        throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
     if (!m_file.RenameTo(m_finalPath))
-        throw PageWriteError(Describe(m_finalPath, "cannot put page file in place", errno));
+        throw PageWriteError(
+            Describe(m_finalPath, "не удалось поставить страницу на место", errno));
 }
 
 void PageFile::Suspend(Waiting waiting)
@@ -126,9 +129,9 @@ void PageFile::Suspend(Waiting waiting)
             return;
         }
         if (m_file.Path().empty() && !m_file.LinkNamed(m_folder))
-            throw PageWriteError(Describe(m_finalPath, "cannot keep page file", errno));
+            throw PageWriteError(Describe(m_finalPath, "не удалось сохранить страницу", errno));
         if (!m_file.Close(TemporaryFile::Sync::No))
-            throw PageWriteError(Describe(m_finalPath, "cannot write page file", errno));
+            throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
         std::string().swap(m_buffer);
     } catch (...) {
         m_file.Discard();
@@ -145,7 +148,7 @@ void PageFile::Resume()
     if (!m_file.ReopenToAppend()) {
         const int error = errno;
         m_file.Discard();
-        throw PageWriteError(Describe(m_finalPath, "cannot reopen page file", error));
+        throw PageWriteError(Describe(m_finalPath, "не удалось снова открыть страницу", error));
     }
     m_buffer.reserve(kBufferSize);
 }

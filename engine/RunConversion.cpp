@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/ColumnLayout.h"
+#include "engine/Cp1251.h"
 #include "engine/OutputCharset.h"
 #include "engine/PageAssembly.h"
 #include "engine/PageFile.h"
@@ -250,7 +252,14 @@ private:
         PageTitle = CleanTitle(m_params, PageTitle);
 
         if (m_params.OutHtmlDir.empty())
-            throw PageWriteError("no folder is set for the pages");
+            throw PageWriteError("не указана папка для страниц");
+        if (!m_folderChecked) { // the folder is never created, so name it when it is missing
+            const std::string folderUtf8 = Cp1251ToUtf8(m_params.OutHtmlDir);
+            std::error_code error;
+            if (!std::filesystem::is_directory(folderUtf8, error))
+                throw PageWriteError("папка для страниц не найдена: \"" + folderUtf8 + "\"");
+            m_folderChecked = true;
+        }
         if (NewMainSection || !m_haveSectionBase) {
             ChooseSectionBase();
             m_site.StartSection(PageTitle);
@@ -346,6 +355,7 @@ private:
     std::string m_scratch; // the text of a cell when the sheet gives no view of it
     std::string m_sectionBase;
     bool m_haveSectionBase = false;
+    bool m_folderChecked = false;
     std::int64_t m_rowsWalked = 0;
     std::int64_t m_plainFrom = 0; // the rows from here up to m_plainTo are known not to be bold
     std::int64_t m_plainTo = 0;

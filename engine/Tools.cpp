@@ -1,8 +1,10 @@
 #include "engine/Tools.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -44,6 +46,31 @@ std::string ErrorMessageFor(ErrorCode code)
     if (magnitude >= 10 && magnitude < 10 + std::ssize(kMessages))
         return Utf8ToCp1251(kMessages[static_cast<std::size_t>(magnitude - 10)]);
     return Utf8ToCp1251(kUnknownCode);
+}
+
+std::string SystemErrorText(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "нет такого файла или папки";
+    case ENOTDIR:
+        return "часть пути не является папкой";
+    case EACCES:
+    case EPERM:
+        return "доступ запрещён";
+    case ENOSPC:
+        return "нет места на диске";
+    case EDQUOT:
+        return "превышена квота на диске";
+    case EROFS:
+        return "файловая система доступна только для чтения";
+    case ENAMETOOLONG:
+        return "слишком длинное имя файла";
+    case EIO:
+        return "ошибка ввода-вывода";
+    default:
+        return std::strerror(error);
+    }
 }
 
 std::int32_t Percent(std::int32_t part, std::int32_t total)

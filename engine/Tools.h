@@ -26,6 +26,11 @@ inline bool IsRunSuccess(ErrorCode code) { return static_cast<std::int32_t>(code
 // Never fails.
 std::string ErrorMessageFor(ErrorCode code);
 
+// The reason of a failed system call (an errno value) for the user, UTF-8: Russian for the
+// common ones (no such file or folder, permission denied, no space left, read-only file system,
+// name too long), the system's own text for the others.
+std::string SystemErrorText(int error);
+
 // part * 100 / total, rounded half to even (12.5 gives 12). Throws std::domain_error for a total
 // of 0.
 std::int32_t Percent(std::int32_t part, std::int32_t total);

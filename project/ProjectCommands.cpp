@@ -165,7 +165,7 @@ void ProjectCommands::RememberShownControls() { m_savedControls = m_view.ReadCon
 ErrorCode ProjectCommands::ValidateParameters()
 {
     const ValidationOutcome outcome
-        = quillmere::ValidateParameters(m_view.ReadControls(), m_params);
+        = quillmere::ValidateParameters(m_view.ReadControls(), m_params, m_projectFileName);
     if (!outcome.page.empty())
         m_view.ShowPage(outcome.page);
     if (!outcome.focus.empty())
@@ -180,6 +180,8 @@ std::string ProjectCommands::ValidationMessage(ErrorCode code) const
     const std::string caption = m_failedField.empty() ? "" : m_view.ControlCaption(m_failedField);
     if (!caption.empty())
         message += Utf8ToCp1251("\nПоле: ") + caption;
+    if (code == ErrorCode::WorkbookNotFound && !m_params.ExcellFileName.empty())
+        message += Utf8ToCp1251("\nПуть: ") + WorkbookPath();
     return message;
 }
 
@@ -194,6 +196,16 @@ void ProjectCommands::ShowValues()
     ControlsModel controls;
     quillmere::ShowValues(m_params, controls);
     m_view.ShowControls(controls);
+}
+
+std::string ProjectCommands::WorkbookPath() const
+{
+    return ProjectRelativePath(m_params.ExcellFileName, m_projectFileName);
+}
+
+std::string ProjectCommands::OutputFolder() const
+{
+    return ProjectRelativePath(m_params.OutHtmlDir, m_projectFileName);
 }
 
 void ProjectCommands::EnableProjectMenu()

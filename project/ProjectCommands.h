@@ -101,6 +101,10 @@ public:
     // The message for a validation result: the code's own text and, below it, the field that
     // failed as the user knows it. Windows-1251.
     std::string ValidationMessage(ErrorCode code) const;
+    // The workbook and the output folder of the settings, relative ones taken from the project
+    // file's folder (ProjectRelativePath); Windows-1251.
+    std::string WorkbookPath() const;
+    std::string OutputFolder() const;
 
     // The defaults of a new project; empties ProjectFileName. The view is not touched.
     void SetDefaultValues();

@@ -43,6 +43,16 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params)
     }
 }
 
+std::string ProjectRelativePath(std::string_view path, std::string_view projectFileName)
+{
+    const std::filesystem::path given(Cp1251ToUtf8(path));
+    if (path.empty() || given.is_absolute() || projectFileName.empty())
+        return std::string(path);
+    const std::filesystem::path folder
+        = std::filesystem::path(Cp1251ToUtf8(projectFileName)).parent_path();
+    return Utf8ToCp1251((folder / given).lexically_normal().string());
+}
+
 void WriteProjectFile(std::string_view fileName, const RunParameters& params)
 {
     // The whole new text is built first and replaces the old file in one step.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/RunParameters.h"
@@ -19,5 +20,10 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params);
 // places. The new text replaces the old file in one step, so a failure leaves the old file
 // intact; it throws IniWriteError ("Unable to write to " and the file name).
 void WriteProjectFile(std::string_view fileName, const RunParameters& params);
+
+// A path as a project holds it (the workbook, the output folder), taken from the folder of the
+// project file when it is relative, so that a project and its files can move together. An
+// empty or absolute path, or a project without a file, gives the path as it is. Windows-1251.
+std::string ProjectRelativePath(std::string_view path, std::string_view projectFileName);
 
 } // namespace quillmere

@@ -7,6 +7,7 @@
 #include "engine/Cp1251.h"
 #include "engine/Sitemap.h"
 #include "engine/TextHelpers.h"
+#include "project/ProjectFile.h"
 #include "project/SettingsCatalogue.h"
 
 namespace quillmere {
@@ -172,7 +173,8 @@ std::vector<std::string> SplitMemoLines(std::string_view text)
     return lines;
 }
 
-ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameters& params)
+ValidationOutcome ValidateParameters(
+    const ControlsModel& controls, RunParameters& params, std::string_view projectFileName)
 {
     params.ExcellFileName = std::string(Trim(controls.Text("E_ExcellFileName")));
 
@@ -199,7 +201,7 @@ ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameter
     StoreSiteValues(controls, params);
 
     ValidationOutcome outcome;
-    if (!IsFile(params.ExcellFileName)) {
+    if (!IsFile(ProjectRelativePath(params.ExcellFileName, projectFileName))) {
         outcome = { ErrorCode::WorkbookNotFound, std::string(kPrjPropertiesPage),
             "E_ExcellFileName", "E_ExcellFileName" };
     } else if (const std::string_view empty = FirstUnsetField(params); empty.empty()) {

@@ -34,8 +34,10 @@ struct ValidationOutcome {
 // HeadingRowMissing; nothing escapes. The site's names and address are trimmed. A failed number
 // leaves the record partly refreshed: the values converted before it hold their new values.
 // The six settings without a control are left as they are. A relative ExcellFileName is
-// tested against the current folder.
-ValidationOutcome ValidateParameters(const ControlsModel& controls, RunParameters& params);
+// tested in the folder of `projectFileName` (ProjectRelativePath), in the current folder when
+// the project has no file; the record keeps it as typed.
+ValidationOutcome ValidateParameters(
+    const ControlsModel& controls, RunParameters& params, std::string_view projectFileName = {});
 
 // A whole signed 32-bit number after optional leading blanks: decimal digits with an optional
 // sign, or hexadecimal digits after "$", "x", "X", "0x" or "0X". Anything after the number,

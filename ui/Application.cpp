@@ -1,9 +1,11 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTranslator>
 
 // Qt's resource initialiser must be called from the global namespace; the library is static,
 // so nothing else would pull its resources in.
@@ -52,6 +54,12 @@ void SetUpApplication(QApplication& application)
     application.setApplicationName(QStringLiteral("Квиллмер"));
     application.setDesktopFileName(QStringLiteral("quillmere"));
     application.setWindowIcon(ApplicationIcon());
+    // Qt's own texts (the choosers, the message boxes' buttons) in Russian like the rest,
+    // whatever the desktop's language. Without the translation they stay English.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(
+            QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
 }
 
 } // namespace quillmere

@@ -13,7 +13,8 @@ QIcon ApplicationIcon();
 // when disabled.
 QIcon FolderIcon();
 
-// The title the desktop shows for the program ("Квиллмер"), its desktop file and its icon.
+// The title the desktop shows for the program ("Квиллмер"), its desktop file, its icon and
+// Qt's own texts in Russian.
 void SetUpApplication(QApplication& application);
 
 } // namespace quillmere

@@ -427,14 +427,28 @@ std::string TProperties_frm::ValidationMessage(ErrorCode code)
     return m_commands.ValidationMessage(code);
 }
 
-ErrorCode TProperties_frm::RunConversion(std::string& reasonUtf8)
+QString TProperties_frm::OutputFolder()
+{
+    // Taken here, on the GUI thread: the worker then reads its own copy only.
+    m_runParams = m_commands.Parameters();
+    m_runParams.ExcellFileName = m_commands.WorkbookPath();
+    m_runParams.OutHtmlDir = m_commands.OutputFolder();
+    return ToQString(m_runParams.OutHtmlDir);
+}
+
+ErrorCode TProperties_frm::RunConversion(const RunObserver& observer)
 {
     WorkbookFile sheet;
-    RunObserver observer;
-    observer.failed = [&reasonUtf8](std::string_view reason) { reasonUtf8 = reason; };
-    const ErrorCode result = quillmere::RunConversion(m_commands.Parameters(), sheet, observer);
-    m_repairs = sheet.RepairsSummary();
+    const ErrorCode result = quillmere::RunConversion(m_runParams, sheet, observer);
+    m_repairs = sheet.RepairsSummary(); // read on the GUI thread once the worker is joined
     return result;
+}
+
+void TProperties_frm::RunDone(const RunReport& report, RunFollowUp followUp)
+{
+    m_lastRun = report;
+    if (followUp == RunFollowUp::OpenFolder)
+        m_opener->Open(QUrl::fromLocalFile(report.folder));
 }
 
 } // namespace quillmere

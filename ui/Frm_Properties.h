@@ -11,6 +11,7 @@
 #include "project/ProjectCommands.h"
 #include "ui/DialogRunner.h"
 #include "ui/Frm_Wate.h"
+#include "ui/UrlOpener.h"
 
 class QFileDialog;
 class QLabel;
@@ -58,8 +59,15 @@ public:
 
     ErrorCode ValidateParameters() override;
     std::string ValidationMessage(ErrorCode code) override;
-    ErrorCode RunConversion(std::string& reasonUtf8) override;
+    QString OutputFolder() override;
+    ErrorCode RunConversion(const RunObserver& observer) override;
+    void RunDone(const RunReport& report, RunFollowUp followUp) override;
     std::string RepairsSummary() const override { return m_repairs; }
+
+    // Puts `opener` in place of the desktop's for folders and pages; it must outlive the window.
+    void SetUrlOpener(UrlOpener& opener) { m_opener = &opener; }
+    // What the last run of this window wrote; empty before the first.
+    const RunReport& LastRun() const { return m_lastRun; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,7 +113,11 @@ private:
     FrameSettler* m_frame;
     std::vector<SettingControl> m_settingControls;
     ProjectCommands m_commands { *this };
-    std::string m_repairs; // of the last run's workbook, UTF-8
+    DesktopUrlOpener m_desktopOpener;
+    UrlOpener* m_opener = &m_desktopOpener;
+    RunParameters m_runParams; // what the worker converts with, fixed at its start
+    RunReport m_lastRun;
+    std::string m_repairs; // of the last run's workbook, UTF-8, written by the worker
     bool m_programPageChange = false;
     bool m_shown = false;
 };

@@ -1,9 +1,12 @@
 #include "ui/Frm_Wate.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -15,32 +18,65 @@ namespace quillmere {
 namespace {
 
 constexpr int kTickMs = 500;
+constexpr int kProgressMs = 100;
 
 // A failure that escaped the validation or the run: the message says which, the details
 // carry what the exception said.
 QString UnexpectedFailureText() { return QStringLiteral("Непредвиденная ошибка"); }
 
+QString PagesWrittenText(int pages) { return QStringLiteral("Записано страниц: %1").arg(pages); }
+
+QString EscapedText(const std::exception_ptr& escaped)
+{
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
 } // namespace
 
 TWhate_Frm::TWhate_Frm(ConversionSteps& steps)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(nullptr,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TWhate_Frm>())
     , m_steps(steps)
     , Timer(new QTimer(this))
+    , m_progressTimer(new QTimer(this))
 {
     m_ui->setupUi(this);
-    setFixedSize(388, 35);
+    setFixedSize(sizeHint().expandedTo(QSize(388, 0)));
     setModal(true);
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     move(desktop.center() - QPoint(width() / 2, height() / 2));
+    connect(m_ui->BtnCancel, &QPushButton::clicked, this, &TWhate_Frm::reject);
 
     // Counting starts at creation; ticks before the show find nothing to do.
     Timer->setInterval(kTickMs);
     connect(Timer, &QTimer::timeout, this, &TWhate_Frm::TimerTimer);
     Timer->start();
+    m_progressTimer->setInterval(kProgressMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &TWhate_Frm::ShowProgress);
 }
 
-TWhate_Frm::~TWhate_Frm() = default;
+TWhate_Frm::~TWhate_Frm()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void TWhate_Frm::reject()
+{
+    if (!m_worker.joinable() || m_cancel)
+        return;
+    m_cancel = true;
+    m_ui->BtnCancel->setEnabled(false);
+    m_ui->InfLabel->setText(QStringLiteral("Обработка останавливается ..."));
+}
 
 void TWhate_Frm::showEvent(QShowEvent* event)
 {
@@ -57,51 +93,112 @@ void TWhate_Frm::TimerTimer()
         return;
 
     ErrorCode validation = ErrorCode::Success;
-    QString escaped;
+    std::exception_ptr escaped;
     try {
         validation = m_steps.ValidateParameters();
-    } catch (const std::exception& e) {
-        escaped = QString::fromUtf8(e.what());
     } catch (...) {
-        escaped = QStringLiteral("?");
+        escaped = std::current_exception();
     }
     // Cleared before any box runs its own loop, so no later tick starts a second run.
     RunPending = false;
 
-    if (!escaped.isNull()) {
-        ShowBox(this, UnexpectedFailureText(), true, escaped);
+    if (escaped) {
+        ShowBox(this, UnexpectedFailureText(), true, EscapedText(escaped));
+        done(QDialog::Accepted);
     } else if (IsFailure(validation)) {
         ShowBox(this, ToQString(m_steps.ValidationMessage(validation)), true, {});
+        done(QDialog::Accepted);
     } else {
-        ErrorCode result = ErrorCode::HtmlGenerationFailed;
-        std::string reason;
+        StartRun();
+    }
+}
+
+void TWhate_Frm::StartRun()
+{
+    m_report.folder = m_steps.OutputFolder();
+    m_progressTimer->start();
+    m_worker = std::thread([this] {
+        RunObserver observer;
+        observer.started = [this](std::int64_t rows) { m_rowsInSheet = rows; };
+        observer.progress = [this](std::int64_t walked) { m_rowsWalked = walked; };
+        observer.pageWritten = [this](std::string_view path) {
+            m_report.pagesUtf8.emplace_back(path);
+            ++m_pagesWritten;
+        };
+        observer.failed = [this](std::string_view reason) { m_report.reasonUtf8 = reason; };
+        observer.cancelled = [this] { return m_cancel.load(std::memory_order_relaxed); };
         try {
-            result = m_steps.RunConversion(reason);
-        } catch (const std::exception& e) {
-            escaped = QString::fromUtf8(e.what());
+            m_report.result = m_steps.RunConversion(observer);
         } catch (...) {
-            escaped = QStringLiteral("?");
+            m_escaped = EscapedText(std::current_exception());
         }
-        // Damage the reader mended is told below the result, in the same box.
-        QString repairs = QString::fromStdString(m_steps.RepairsSummary());
-        if (!repairs.isEmpty())
-            repairs.prepend(u'\n');
-        if (!escaped.isNull())
-            ShowBox(this, UnexpectedFailureText(), true, escaped);
-        else if (!IsRunSuccess(result))
-            ShowBox(this, ToQString(ErrorMessageFor(result)) + repairs, true,
-                QString::fromStdString(reason));
-        else
-            ShowBox(nullptr, QStringLiteral("Процесс успешно завершен") + repairs, false, {});
+        // Queued: it runs on the GUI thread, and not at all once the window is gone.
+        QMetaObject::invokeMethod(this, &TWhate_Frm::RunEnded, Qt::QueuedConnection);
+    });
+}
+
+void TWhate_Frm::ShowProgress()
+{
+    const std::int64_t total = m_rowsInSheet;
+    if (total > 0) {
+        const int maximum = static_cast<int>(std::min<std::int64_t>(total, 1 << 30));
+        m_ui->Progress->setMaximum(maximum);
+        m_ui->Progress->setValue(static_cast<int>(std::min<std::int64_t>(m_rowsWalked, maximum)));
+    }
+    m_ui->L_PagesWritten->setText(PagesWrittenText(m_pagesWritten));
+}
+
+void TWhate_Frm::RunEnded()
+{
+    m_worker.join();
+    m_progressTimer->stop();
+    ShowProgress();
+    RunFollowUp followUp = RunFollowUp::None;
+    const QString pages = PagesWrittenText(static_cast<int>(m_report.pagesUtf8.size()));
+    // Damage the reader mended is told below the result, in the same box.
+    QString repairs = QString::fromStdString(m_steps.RepairsSummary());
+    if (!repairs.isEmpty())
+        repairs.prepend(u'\n');
+    const QString message = ToQString(ErrorMessageFor(m_report.result));
+    if (!m_escaped.isNull()) {
+        ShowBox(this, UnexpectedFailureText(), true, m_escaped);
+    } else if (m_report.result == ErrorCode::RunCancelled) {
+        // Each page written is whole; the one being written when the run stopped is not there.
+        ShowBox(this, message + u'\n' + pages + repairs, false, {});
+    } else if (!IsRunSuccess(m_report.result)) {
+        const QString reason = QString::fromStdString(m_report.reasonUtf8);
+        ShowBox(this, message + (reason.isEmpty() ? "" : u'\n' + reason) + repairs, true, reason);
+    } else {
+        followUp = ShowSuccess(repairs);
     }
     done(QDialog::Accepted);
+    m_steps.RunDone(m_report, followUp);
+}
+
+RunFollowUp TWhate_Frm::ShowSuccess(const QString& repairs)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+        QStringLiteral("Процесс успешно завершен"), QMessageBox::Ok, nullptr);
+    box.setInformativeText(
+        QStringLiteral("%1\nПапка: %2")
+            .arg(PagesWrittenText(static_cast<int>(m_report.pagesUtf8.size())), m_report.folder)
+        + repairs);
+    QPushButton* folder = box.addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
+    QPushButton* preview = box.addButton(QStringLiteral("Просмотр"), QMessageBox::ActionRole);
+    preview->setEnabled(!m_report.pagesUtf8.empty());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == folder)
+        return RunFollowUp::OpenFolder;
+    if (box.clickedButton() == preview)
+        return RunFollowUp::Preview;
+    return RunFollowUp::None;
 }
 
 void TWhate_Frm::ShowBox(QWidget* owner, const QString& text, bool error, const QString& details)
 {
-    // A message of several lines: its first line is the message, the rest the reason below it.
     const qsizetype lineEnd = text.indexOf(u'\n');
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(),
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Warning, windowTitle(),
         lineEnd < 0 ? text : text.left(lineEnd), QMessageBox::Ok, owner);
     if (lineEnd >= 0)
         box.setInformativeText(text.mid(lineEnd + 1));

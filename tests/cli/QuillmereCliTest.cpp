@@ -20,7 +20,11 @@ TEST(QuillmereCli, ConvertsSamplePriceList)
     TempDir dir;
     const fs::path pages = dir.path() / "pages";
     fs::create_directory(pages);
-    // The sample names its workbook relative to the repository's root.
+    // The sample names its workbook relative to its own folder, so it converts from any
+    // current folder.
+    fs::current_path(dir.path());
+    const std::string project = (SourceFolder() / "examples" / "PriceList.ini").string();
+    ASSERT_EQ(RunCli(dir, { "--out", pages.string(), project }).status, 0);
     fs::current_path(SourceFolder());
     const Outcome run = RunCli(dir, { "--out", pages.string(), "examples/PriceList.ini" });
     ASSERT_EQ(run.status, 0) << run.err;

@@ -314,6 +314,16 @@ TEST_F(RunConversionTest, UnwritablePagesFailTheRun)
     }
 }
 
+TEST_F(RunConversionTest, MissingFolderIsNamedInTheReason)
+{
+    FillColumn(sheet, 1, { "#Main", "a", "" });
+    params.OutHtmlDir = (dir.path() / "нет такой").string();
+    params.OutHtmlDir = W(params.OutHtmlDir);
+    EXPECT_EQ(Run(), ErrorCode::HtmlGenerationFailed);
+    EXPECT_EQ(
+        failure, "папка для страниц не найдена: \"" + (dir.path() / "нет такой").string() + "\"");
+}
+
 TEST_F(RunConversionTest, ImpossibleSettingsFailInsteadOfLooping)
 {
     struct Case {

@@ -1,5 +1,7 @@
 #include "engine/Tools.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,15 @@ TEST(ErrorMessageFor, MapsCodesBySize)
         SCOPED_TRACE(c.code);
         EXPECT_EQ(ErrorMessageFor(ErrorCode { c.code }), W(c.message));
     }
+}
+
+TEST(SystemErrorText, GivesCommonReasonsInRussian)
+{
+    EXPECT_EQ(SystemErrorText(ENOENT), "нет такого файла или папки");
+    EXPECT_EQ(SystemErrorText(EACCES), "доступ запрещён");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "нет места на диске");
+    EXPECT_EQ(SystemErrorText(EROFS), "файловая система доступна только для чтения");
+    EXPECT_EQ(SystemErrorText(EBADF), std::strerror(EBADF)); // a rare one as the system says it
 }
 
 TEST(Percent, RoundsHalfToEven)

@@ -294,5 +294,25 @@ TEST(WriteProjectFile, ReportsFailureAndKeepsOldFile)
     EXPECT_EQ(ReadFileBytes(plainFile), "x");
 }
 
+TEST(ProjectRelativePath, TakesRelativePathsFromTheProjectsFolder)
+{
+    const struct {
+        const char* path;
+        const char* project;
+        const char* expected;
+    } cases[] = {
+        { "book.xlsx", "/home/u/prices/shop.ini", "/home/u/prices/book.xlsx" },
+        { "../out/pages", "/home/u/prices/shop.ini", "/home/u/out/pages" },
+        { "sub/Прайс.xls", "prices/shop.ini", "prices/sub/Прайс.xls" }, // a relative project
+        { "/data/book.xlsx", "/home/u/shop.ini", "/data/book.xlsx" },   // absolute: as it is
+        { "book.xlsx", "", "book.xlsx" }, // no project file: the current folder's
+        { "", "/home/u/shop.ini", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ProjectRelativePath(W(c.path), W(c.project)), W(c.expected));
+    }
+}
+
 } // namespace
 } // namespace quillmere

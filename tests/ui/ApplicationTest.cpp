@@ -21,6 +21,9 @@ void ApplicationTest::NamesTheProgramAndGivesItsIcon()
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.pixmap(32, 32).size(), QSize(32, 32));
+    // Qt's own buttons and choosers speak Russian.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Открыть"));
 }
 
 QTEST_MAIN(ApplicationTest)

@@ -129,6 +129,7 @@ private slots:
     void PagesKeepOneFontAndNothingWraps();
     void RunThatFailsValidationShowsOneBoxAndWritesNothing();
     void RunFromTheMenuWritesThePages();
+    void RelativePathsAreTakenFromTheProject();
 };
 
 void Frm_PropertiesTest::StartsShortCentredAndEmpty()
@@ -855,6 +856,44 @@ void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
     QVERIFY(text.find("charset=utf-8") != std::string::npos);
     QVERIFY(
         read(QStringLiteral("index.html")).find("<a href=\"razdel_1.html\">") != std::string::npos);
+}
+
+void Frm_PropertiesTest::RelativePathsAreTakenFromTheProject()
+{
+    const QString data = QString::fromLocal8Bit(qgetenv("QUILLMERE_TEST_DATA"));
+    QTemporaryDir temp;
+    QDir(temp.path()).mkpath(QStringLiteral("shop/pages"));
+    QVERIFY(QFile::copy(data + QStringLiteral("/xls/fonts.xls"), temp.filePath("shop/book.xls")));
+    RunParameters params;
+    SetDefaultValues(params);
+    params.ExcellFileName = "book.xls";
+    params.ExcellSheetName = "Fonts";
+    params.OutHtmlDir = "pages";
+    params.FirstRow = 1;
+    params.HeadRowNum = 0;
+    params.InfCells = 1;
+    const QString project = QDir::toNativeSeparators(temp.filePath(QStringLiteral("shop/p.ini")));
+    WriteProjectFile(ToCp1251(project), params);
+
+    ModalCloser closer;
+    Shown s;
+    s.dialogs.answers = { project };
+    s.Trigger("MItem_FileOpen");
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), QStringLiteral("book.xls"));
+    s.Trigger("MItem_FileRunFull");
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
+    QCOMPARE(QDir(temp.filePath("shop/pages")).entryList(QDir::Files, QDir::Name),
+        QStringList({ "index.html", "razdel_1.html" }));
+
+    // A workbook that is not there: the message names the path that was tried.
+    s.Memo("E_ExcellFileName")->setPlainText(QStringLiteral("gone.xls"));
+    s.Trigger("MItem_FileRunFull");
+    QCOMPARE(closer.seen.size(), std::size_t { 2 });
+    QCOMPARE(closer.seen[1].text, ToQString(ErrorMessageFor(ErrorCode::WorkbookNotFound)));
+    QVERIFY2(closer.seen[1].informative.endsWith(
+                 QStringLiteral("Путь: ") + QDir::cleanPath(temp.filePath("shop/gone.xls"))),
+        qPrintable(closer.seen[1].informative));
 }
 
 QTEST_MAIN(Frm_PropertiesTest)

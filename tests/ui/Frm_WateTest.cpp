@@ -1,10 +1,14 @@
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "UiTestSupport.h"
@@ -31,15 +35,27 @@ public:
         return validation;
     }
     std::string ValidationMessage(ErrorCode code) override { return ErrorMessageFor(code); }
-    ErrorCode RunConversion(std::string& reasonUtf8) override
+    QString OutputFolder() override { return QStringLiteral("/srv/pages"); }
+    ErrorCode RunConversion(const RunObserver& observer) override
     {
         ++runs;
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         if (runThrows)
             throw std::runtime_error("run broke");
-        reasonUtf8 = reason;
+        if (work)
+            return work(observer);
+        if (!reason.empty())
+            observer.failed(reason);
+        for (int page = 0; page < pages; ++page)
+            observer.pageWritten("/srv/pages/p" + std::to_string(page) + ".html");
         return result;
     }
     std::string RepairsSummary() const override { return repairs; }
+    void RunDone(const RunReport& report, RunFollowUp followUp) override
+    {
+        done = report;
+        followUps.push_back(followUp);
+    }
 
     ErrorCode validation = ErrorCode::Success;
     ErrorCode result = ErrorCode::Success;
@@ -47,8 +63,13 @@ public:
     std::string repairs;
     bool validationThrows = false;
     bool runThrows = false;
+    int pages = 0;
+    std::function<ErrorCode(const RunObserver&)> work; // in place of the pages above
     int validations = 0;
     int runs = 0;
+    std::atomic<bool> onGuiThread { true };
+    RunReport done;
+    std::vector<RunFollowUp> followUps;
 };
 
 } // namespace
@@ -57,27 +78,33 @@ class Frm_WateTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void IsFramelessCentredWaitWindowWithRunningTimer();
+    void IsFramedCentredWaitWindowWithRunningTimer();
     void StaysUpUntilTheRunIsReported();
     void EndsInOneBoxAndCloses_data();
     void EndsInOneBoxAndCloses();
     void TellsMendedDamageBelowTheResult();
+    void RunsOnAWorkerWhileTheWindowRepaints();
+    void CancelStopsTheRunAndCountsWholePages();
+    void SuccessNamesPagesAndFolderAndOffersThem();
 };
 
-void Frm_WateTest::IsFramelessCentredWaitWindowWithRunningTimer()
+void Frm_WateTest::IsFramedCentredWaitWindowWithRunningTimer()
 {
     FakeSteps steps;
     TWhate_Frm window(steps);
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.size(), QSize(388, 35));
+    QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowTitleHint));
+    QVERIFY(window.width() >= 388);
+    QCOMPARE(window.minimumSize(), window.maximumSize());
     QCOMPARE(window.windowTitle(), QString::fromUtf8(kTitle));
     QCOMPARE(window.parentWidget(), nullptr);
-    QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+    QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
     auto* label = window.findChild<QLabel*>("InfLabel");
     QVERIFY(label);
-    QCOMPARE(label->text(), QStringLiteral("\nПодождите идет разбиение прайс-листа ..."));
+    QCOMPARE(label->text(), QStringLiteral("Подождите идет разбиение прайс-листа ..."));
     QVERIFY(label->alignment().testFlag(Qt::AlignHCenter));
-    QCOMPARE(label->cursor().shape(), Qt::WaitCursor);
+    QVERIFY(window.findChild<QProgressBar*>("Progress"));
+    QCOMPARE(window.findChild<QPushButton*>("BtnCancel")->text(), QStringLiteral("Отмена"));
     auto* timer = window.findChild<QTimer*>();
     QVERIFY(timer && timer->isActive());
     QCOMPARE(timer->interval(), 500);
@@ -182,6 +209,86 @@ void Frm_WateTest::EndsInOneBoxAndCloses()
     QCOMPARE(int(box.icon), icon);
     QCOMPARE(box.ownerClass, owned ? QStringLiteral("quillmere::TWhate_Frm") : QString());
     QCOMPARE(box.details, details);
+    if (!details.isEmpty() && text != QStringLiteral("Непредвиденная ошибка"))
+        QCOMPARE(box.informative, details); // the reason right under the message
+}
+
+void Frm_WateTest::RunsOnAWorkerWhileTheWindowRepaints()
+{
+    FakeSteps steps;
+    std::atomic<int> ticks { 0 };
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    // The run goes on until the GUI thread has ticked a while, which it cannot do if the run
+    // holds it; it reports its rows as it goes.
+    QProgressBar* bar = nullptr;
+    int barValue = -1;
+    steps.work = [&](const RunObserver& observer) {
+        observer.started(1000);
+        observer.progress(500);
+        const int from = ticks;
+        while (ticks < from + 20)
+            QThread::msleep(5);
+        QMetaObject::invokeMethod(
+            bar, [&] { barValue = bar->value(); }, Qt::BlockingQueuedConnection);
+        return ErrorCode::Success;
+    };
+    ModalCloser closer;
+    TWhate_Frm window(steps);
+    bar = window.findChild<QProgressBar*>("Progress");
+    window.exec();
+    QCOMPARE(steps.runs, 1);
+    QVERIFY(!steps.onGuiThread);
+    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(barValue, 500);
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+}
+
+void Frm_WateTest::CancelStopsTheRunAndCountsWholePages()
+{
+    FakeSteps steps;
+    steps.work = [](const RunObserver& observer) {
+        observer.pageWritten("/srv/pages/a.html");
+        observer.pageWritten("/srv/pages/b.html");
+        while (!observer.cancelled())
+            QThread::msleep(5);
+        return ErrorCode::RunCancelled;
+    };
+    ModalCloser closer;
+    TWhate_Frm window(steps);
+    QTimer::singleShot(
+        800, &window, [&window] { window.findChild<QPushButton*>("BtnCancel")->click(); });
+    window.exec();
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(closer.seen[0].text, QStringLiteral("Обработка прервана"));
+    QCOMPARE(closer.seen[0].informative, QStringLiteral("Записано страниц: 2"));
+    QCOMPARE(steps.done.result, ErrorCode::RunCancelled);
+    QCOMPARE(steps.done.pagesUtf8.size(), std::size_t { 2 });
+}
+
+void Frm_WateTest::SuccessNamesPagesAndFolderAndOffersThem()
+{
+    for (const char* button : { "Открыть папку", "Просмотр", "OK" }) {
+        FakeSteps steps;
+        steps.pages = 3;
+        ModalCloser closer;
+        closer.buttons = { QString::fromUtf8(button) };
+        TWhate_Frm window(steps);
+        window.exec();
+        QCOMPARE(closer.seen.size(), std::size_t { 1 });
+        QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
+        QCOMPARE(
+            closer.seen[0].informative, QStringLiteral("Записано страниц: 3\nПапка: /srv/pages"));
+        QVERIFY(closer.seen[0].buttons.contains(QStringLiteral("Открыть папку")));
+        QVERIFY(closer.seen[0].buttons.contains(QStringLiteral("Просмотр")));
+        const RunFollowUp expected = QByteArray(button) == "OK" ? RunFollowUp::None
+            : QByteArray(button) == "Просмотр"                  ? RunFollowUp::Preview
+                                                                : RunFollowUp::OpenFolder;
+        QCOMPARE(steps.followUps, std::vector<RunFollowUp> { expected });
+        QCOMPARE(steps.done.pagesUtf8.size(), std::size_t { 3 });
+        QCOMPARE(steps.done.folder, QStringLiteral("/srv/pages"));
+    }
 }
 
 void Frm_WateTest::TellsMendedDamageBelowTheResult()
@@ -199,7 +306,11 @@ void Frm_WateTest::TellsMendedDamageBelowTheResult()
         QCOMPARE(box.text,
             result == ErrorCode::Success ? QStringLiteral("Процесс успешно завершен")
                                          : ToQString(ErrorMessageFor(result)));
-        QCOMPARE(box.informative, repairs);
+        // Below the pages and the folder on a success, right under the message otherwise.
+        if (result == ErrorCode::Success)
+            QVERIFY(box.informative.endsWith(u'\n' + repairs));
+        else
+            QCOMPARE(box.informative, repairs);
     }
 }
 

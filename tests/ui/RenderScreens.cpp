@@ -24,10 +24,12 @@ class NoSteps final : public quillmere::ConversionSteps {
 public:
     quillmere::ErrorCode ValidateParameters() override { return quillmere::ErrorCode::Success; }
     std::string ValidationMessage(quillmere::ErrorCode) override { return {}; }
-    quillmere::ErrorCode RunConversion(std::string&) override
+    QString OutputFolder() override { return {}; }
+    quillmere::ErrorCode RunConversion(const quillmere::RunObserver&) override
     {
         return quillmere::ErrorCode::Success;
     }
+    void RunDone(const quillmere::RunReport&, quillmere::RunFollowUp) override { }
 };
 
 bool Save(QWidget& widget, const QDir& folder, const QString& name)
