@@ -204,9 +204,9 @@ private:
         if (style)
             m_cellFont = m_styles.CellFontOf(style);
         else if (m_rowFont)
-            m_cellFont = FontById(*m_rowFont);
+            m_cellFont = m_store.FontById(*m_rowFont);
         else if (m_column <= kMaxColumns && m_columnFonts[static_cast<std::size_t>(m_column)] >= 0)
-            m_cellFont = FontById(
+            m_cellFont = m_store.FontById(
                 static_cast<SheetStore::FontId>(m_columnFonts[static_cast<std::size_t>(m_column)]));
         else
             m_cellFont = m_styles.CellFontOf("");
@@ -231,8 +231,6 @@ private:
         if (value)
             m_value = value;
     }
-
-    CellFont FontById(SheetStore::FontId id) const { return m_fontsById.at(id); }
 
     void StartInCell(std::string_view name, const char** attributes)
     {
@@ -317,14 +315,7 @@ private:
             m_rowCells.push_back({ column, text, fontId });
     }
 
-    SheetStore::FontId RememberFont(CellFont font)
-    {
-        const SheetStore::FontId id = m_store.AddFont(font);
-        if (m_fontsById.size() <= id)
-            m_fontsById.resize(id + 1);
-        m_fontsById[id] = font;
-        return id;
-    }
+    SheetStore::FontId RememberFont(CellFont font) { return m_store.AddFont(font); }
 
     // The stored value as text: numbers and dates in the readers' common form, the rest as written.
     std::string CellValue() const
@@ -354,7 +345,6 @@ private:
     const OdsStyles& m_styles;
     std::size_t m_tableIndex;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
-    std::vector<CellFont> m_fontsById;
 
     bool m_inSpreadsheet = false;
     bool m_inTable = false;

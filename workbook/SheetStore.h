@@ -33,6 +33,11 @@ public:
     // Returns the id of an equal font when there is one. Throws WorksheetError when a sheet
     // needs more than 65,536 distinct fonts.
     FontId AddFont(CellFont font);
+    // The font an id from AddFont stands for; the default CellFont for any other id.
+    CellFont FontById(FontId font) const
+    {
+        return font < m_fonts.size() ? m_fonts[font] : CellFont {};
+    }
     // The font of a cell that is not stored and whose row and column have no font of their own.
     // Before any call it is AddFont({}) = 11 pt, not bold.
     void SetDefaultFont(FontId font);

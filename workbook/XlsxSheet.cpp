@@ -56,17 +56,11 @@ public:
             m_store.SetDefaultFont(FontOfFormat(0));
     }
 
-    // The font behind an id the cells of the sheet's formats were given.
-    CellFont FontById(SheetStore::FontId id) const
-    {
-        return id < m_fontsById.size() ? m_fontsById[id] : CellFont {};
-    }
-
     using Area = MergedArea;
     // The merged areas, for the store to show their top-left cells only.
     std::vector<Area> merges;
 
-    XlsxSheetRead Take() { return { std::move(m_fontsById), std::move(merges) }; }
+    XlsxSheetRead Take() { return { std::move(merges) }; }
 
     void StartElement(std::string_view name, const char** attributes) override
     {
@@ -127,9 +121,6 @@ private:
         if (m_formatFonts[format] < 0) {
             const SheetStore::FontId id = m_store.AddFont(m_formats[format].font);
             m_formatFonts[format] = id;
-            if (m_fontsById.size() <= id)
-                m_fontsById.resize(std::size_t { id } + 1);
-            m_fontsById[id] = m_formats[format].font;
         }
         return static_cast<SheetStore::FontId>(m_formatFonts[format]);
     }
@@ -324,7 +315,6 @@ private:
     const std::vector<CellFormat>& m_formats;
     bool m_date1904;
     std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
-    std::vector<CellFont> m_fontsById { CellFont {} };
     std::uint64_t m_mergedRows = 0;
 
     bool m_inSheetData = false;

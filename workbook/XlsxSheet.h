@@ -26,13 +26,7 @@ struct MergedArea {
 
 // What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
 struct XlsxSheetRead {
-    std::vector<CellFont> fontsById; // the font behind each id the cells were given
     std::vector<MergedArea> merges;
-
-    CellFont FontById(SheetStore::FontId id) const
-    {
-        return id < fontsById.size() ? fontsById[id] : CellFont {};
-    }
 };
 
 // Reads the worksheet part into the store; cells of shared strings are left pending for

@@ -147,7 +147,7 @@ public:
             SheetStore::TextRef text = strings.texts[index];
             text.offset += base.offset;
             if (const RichFont* rich = strings.RichFontOf(index))
-                font = store.AddFont(rich->Apply(sheet.FontById(font)));
+                font = store.AddFont(rich->Apply(store.FontById(font)));
             return std::make_pair(text, font);
         });
         store.Finish();

@@ -81,6 +81,16 @@ TEST(SheetStore, TakesFontFromCellThenRowThenColumnThenDefault)
     }
 }
 
+TEST(SheetStore, GivesTheFontOfAnIdBack)
+{
+    SheetStore sheet(10, 10);
+    const auto bold = sheet.AddFont({ 14, true });
+    EXPECT_EQ(sheet.AddFont({ 14, true }), bold); // an equal font shares the id
+    EXPECT_EQ(sheet.FontById(bold), (CellFont { 14, true }));
+    EXPECT_EQ(sheet.FontById(0), CellFont {});
+    EXPECT_EQ(sheet.FontById(999), CellFont {}); // an id never given
+}
+
 TEST(SheetStore, GivesDefaultWidthToColumnsWithoutOne)
 {
     SheetStore sheet(10, 256);
