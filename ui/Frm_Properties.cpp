@@ -5,13 +5,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStatusBar>
 
 #include "engine/RunConversion.h"
 #include "project/SettingsCatalogue.h"
@@ -19,6 +24,7 @@
 #include "ui/BrowseFolderDlg.h"
 #include "ui/FrameSettler.h"
 #include "ui/FrmAbout.h"
+#include "ui/FrmPreview.h"
 #include "ui/MemoEdit.h"
 #include "ui/QtText.h"
 #include "ui/WindowFit.h"
@@ -49,21 +55,6 @@ QFileDialog* NewOpenDialog(QWidget* owner, const char* name, const QString& filt
     return dialog;
 }
 
-// A caption as a name: without the blanks and the colon that end it.
-QString CaptionName(QString caption)
-{
-    caption = caption.trimmed();
-    while (caption.endsWith(u':'))
-        caption = caption.chopped(1).trimmed();
-    return caption;
-}
-
-// Control, page and menu names are ASCII identifiers.
-QString NameOf(std::string_view name)
-{
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 } // namespace
 
 TProperties_frm::TProperties_frm(QWidget* parent)
@@ -87,7 +78,7 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     for (const SettingEntry& entry : SettingsCatalogue()) {
         if (entry.control.empty())
             continue;
-        const QString name = NameOf(entry.control);
+        const QString name = FromAscii(entry.control);
         QWidget* widget = nullptr;
         if (entry.kind == SettingKind::Flag) {
             widget = findChild<QCheckBox*>(name);
@@ -108,6 +99,9 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     // other's kind of file.
     OpenExcellFile = NewOpenDialog(this, "OpenExcellFile", kWorkbookFilter);
     OpenProjectFile = NewOpenDialog(this, "OpenProjectFile", kProjectFilter);
+    // Each chooser starts where it was last used, in this run of the program or an earlier one.
+    OpenExcellFile->setDirectory(m_userSettings.LastFolder(ChooserKind::Workbook));
+    OpenProjectFile->setDirectory(m_userSettings.LastFolder(ChooserKind::Project));
 
     SaveFile = new QFileDialog(this);
     SaveFile->setObjectName(QStringLiteral("SaveFile"));
@@ -131,7 +125,17 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     connect(m_ui->MItem_FileExit, &QAction::triggered, this, &TProperties_frm::MItem_FileExitClick);
     connect(m_ui->MItem_ViewMain, &QAction::triggered, this, &TProperties_frm::MItem_ViewMainClick);
     connect(m_ui->MItem_ViewFull, &QAction::triggered, this, &TProperties_frm::MItem_ViewFullClick);
+    connect(m_ui->MItem_ViewPreview, &QAction::triggered, this,
+        &TProperties_frm::MItem_ViewPreviewClick);
     connect(m_ui->MItem_About, &QAction::triggered, this, &TProperties_frm::MItem_AboutClick);
+    connect(m_ui->MItem_FileRecent, &QMenu::aboutToShow, this,
+        [this] { FillRecentMenu(*m_ui->MItem_FileRecent, m_userSettings.RecentProjects()); });
+    connect(m_ui->MItem_FileRecent, &QMenu::triggered, this,
+        [this](QAction* item) { OpenProjectFrom(item->data().toString()); });
+    // F10 opens the menu bar, as on other desktops' windows.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
+        [this] { m_ui->MMenu->setActiveAction(m_ui->MItem_File->menuAction()); });
+    setAcceptDrops(true);
     connect(m_ui->PrgFileFull_PC, &QTabWidget::currentChanged, this, [this] {
         if (!m_programPageChange)
             PrgFileFull_PCChange();
@@ -230,9 +234,75 @@ void TProperties_frm::PrgFileFull_PCChange()
 }
 
 void TProperties_frm::MItem_FileNewPrgClick() { m_commands.MItem_FileNewPrgClick(); }
-void TProperties_frm::MItem_FileOpenClick() { m_commands.MItem_FileOpenClick(); }
-void TProperties_frm::MItem_FileSaveClick() { m_commands.MItem_FileSaveClick(); }
-void TProperties_frm::MItem_FileSaveAsClick() { m_commands.MItem_FileSaveAsClick(); }
+
+void TProperties_frm::MItem_FileOpenClick()
+{
+    m_commands.MItem_FileOpenClick();
+    RememberProject();
+}
+
+void TProperties_frm::MItem_FileSaveClick()
+{
+    m_commands.MItem_FileSaveClick();
+    RememberProject();
+}
+
+void TProperties_frm::MItem_FileSaveAsClick()
+{
+    m_commands.MItem_FileSaveAsClick();
+    RememberProject();
+}
+
+void TProperties_frm::RememberProject()
+{
+    const QString file = ToQString(ProjectFileName());
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        m_userSettings.AddRecentProject(file);
+}
+
+// A vanished file leaves the list with a note; the current project stays as it is.
+void TProperties_frm::OpenProjectFrom(const QString& file)
+{
+    if (!QFileInfo(file).isFile()) {
+        m_userSettings.RemoveRecentProject(file);
+        statusBar()->showMessage(
+            QStringLiteral("Проект не найден и убран из недавних: %1").arg(file), 10000);
+        return;
+    }
+    if (!m_commands.ConfirmLosingEdits())
+        return;
+    if (m_commands.OpenProjectFile(ToCp1251(file)))
+        m_userSettings.AddRecentProject(file);
+}
+
+void TProperties_frm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFileOf(event->mimeData()).kind != DroppedKind::None)
+        event->acceptProposedAction();
+}
+
+// A project is opened; a workbook becomes the project's workbook, in a new project when none
+// is open.
+void TProperties_frm::dropEvent(QDropEvent* event)
+{
+    const DroppedFile dropped = DroppedFileOf(event->mimeData());
+    if (dropped.kind == DroppedKind::None)
+        return;
+    event->acceptProposedAction();
+    if (dropped.kind == DroppedKind::Project) {
+        OpenProjectFrom(dropped.path);
+        return;
+    }
+    if (!SettingsPanelVisible())
+        m_commands.MItem_FileNewPrgClick();
+    FillWorkbookName(dropped.path);
+}
+
+void TProperties_frm::FillWorkbookName(const QString& file)
+{
+    m_commands.Parameters().ExcellFileName = ToCp1251(file);
+    m_ui->E_ExcellFileName->setPlainText(file);
+}
 
 void TProperties_frm::MItem_FileRunFullClick()
 {
@@ -251,6 +321,21 @@ void TProperties_frm::MItem_ViewMainClick()
 }
 
 void TProperties_frm::MItem_ViewFullClick() { ShowHtmlTabs(); }
+
+// One preview at a time, of the last run; it lives beside the main window until closed.
+void TProperties_frm::MItem_ViewPreviewClick()
+{
+    if (m_lastRun.pagesUtf8.empty())
+        return;
+    if (m_preview)
+        m_preview->close();
+    QStringList pages;
+    for (const std::string& page : m_lastRun.pagesUtf8)
+        pages << QString::fromStdString(page);
+    m_preview = new TPreview_Frm(this, pages, m_lastRun.folder, *m_opener);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->show();
+}
 
 void TProperties_frm::MItem_AboutClick()
 {
@@ -271,184 +356,19 @@ void TProperties_frm::BtnExcelFileOpenClick()
     const std::optional<std::string> chosen = ChooseFileToOpen(kExcellFilesFilter);
     if (!chosen || chosen->empty())
         return;
-    m_commands.Parameters().ExcellFileName = *chosen;
-    m_ui->E_ExcellFileName->setPlainText(ToQString(*chosen));
+    FillWorkbookName(ToQString(*chosen));
 }
 
 void TProperties_frm::BtnOpenOutDirClick()
 {
     QString folder = m_ui->E_OutDirName->toPlainText();
+    if (!QFileInfo(folder).isDir()) // nothing to start from: the folder chosen last time
+        folder = m_userSettings.LastFolder(ChooserKind::OutputFolder);
     if (BrowseFolder->Execute(
-            QStringLiteral("Укажите папку для создаваемых Html файлов"), {}, folder))
+            QStringLiteral("Укажите папку для создаваемых Html файлов"), {}, folder)) {
         m_ui->E_OutDirName->setPlainText(folder);
-}
-
-std::optional<std::string> TProperties_frm::ChooseFileToOpen(int filterIndex)
-{
-    QFileDialog* dialog = filterIndex == kIniFilesFilter ? OpenProjectFile : OpenExcellFile;
-    dialog->selectNameFilter(dialog->nameFilters().front());
-    const std::optional<QString> chosen = m_runner->Run(*dialog);
-    if (!chosen)
-        return std::nullopt;
-    dialog->selectFile(*chosen); // the next use starts from it
-    return ToCp1251(*chosen);
-}
-
-std::optional<std::string> TProperties_frm::ChooseFileToSave(std::string_view defaultSuffix)
-{
-    const QString suffix = ToQString(defaultSuffix);
-    SaveFile->setDefaultSuffix(suffix);
-    SaveFile->selectNameFilter(SaveFile->nameFilters().front());
-    std::optional<QString> chosen = m_runner->Run(*SaveFile);
-    if (!chosen)
-        return std::nullopt;
-    // The dialog adds the suffix to a name typed without one; a chooser put in its place may not.
-    if (!suffix.isEmpty() && QFileInfo(*chosen).suffix().isEmpty() && !chosen->endsWith(u'.'))
-        *chosen += u'.' + suffix;
-    SaveFile->selectFile(*chosen);
-    return ToCp1251(*chosen);
-}
-
-// A text of several lines shows its first line as the message and the rest, the reason or the
-// field it is about, right below it.
-void TProperties_frm::ShowMessage(std::string_view text, std::string_view title, MessageIcon icon)
-{
-    const QString whole = ToQString(text);
-    const qsizetype lineEnd = whole.indexOf(u'\n');
-    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-        ToQString(title), lineEnd < 0 ? whole : whole.left(lineEnd), QMessageBox::Ok, this);
-    if (lineEnd >= 0)
-        box.setInformativeText(whole.mid(lineEnd + 1));
-    box.exec();
-}
-
-SaveAnswer TProperties_frm::AskSaveChanges(std::string_view question, std::string_view title)
-{
-    QMessageBox box(
-        QMessageBox::Question, ToQString(title), ToQString(question), QMessageBox::NoButton, this);
-    QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
-    QPushButton* discard
-        = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == save)
-        return SaveAnswer::Save;
-    if (box.clickedButton() == discard)
-        return SaveAnswer::Discard;
-    return SaveAnswer::Cancel;
-}
-
-void TProperties_frm::SetStatusText(std::string_view text)
-{
-    m_statusPanel->setText(ToQString(text));
-}
-
-bool TProperties_frm::SettingsPanelVisible() const { return !m_ui->PrgFileFull_Pnl->isHidden(); }
-
-void TProperties_frm::SetSettingsPanelVisible(bool visible)
-{
-    m_ui->PrgFileFull_Pnl->setVisible(visible);
-}
-
-void TProperties_frm::SetMenuItemEnabled(std::string_view item, bool enabled)
-{
-    const QString name = NameOf(item);
-    if (auto* action = findChild<QAction*>(name))
-        action->setEnabled(enabled);
-    else if (auto* menu = findChild<QMenu*>(name))
-        menu->setEnabled(enabled); // a submenu's own item follows it
-    else
-        assert(false && "the menu has every item the commands name");
-}
-
-void TProperties_frm::ShowPage(std::string_view page)
-{
-    const QString name = NameOf(page);
-    if (QWidget* widget = m_ui->PrgFileFull_PC->findChild<QWidget*>(name))
-        SetActivePage(widget);
-}
-
-void TProperties_frm::FocusControl(std::string_view control)
-{
-    const QString name = NameOf(control);
-    if (QWidget* widget = findChild<QWidget*>(name))
-        widget->setFocus(Qt::OtherFocusReason);
-}
-
-std::string TProperties_frm::ControlCaption(std::string_view control) const
-{
-    const QString name = NameOf(control);
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->buddy() && label->buddy()->objectName() == name)
-            return ToCp1251(CaptionName(label->text()));
+        m_userSettings.SetLastFolder(ChooserKind::OutputFolder, folder);
     }
-    if (QWidget* widget = findChild<QWidget*>(name)) {
-        if (auto* group = qobject_cast<QGroupBox*>(widget->parentWidget()))
-            return ToCp1251(CaptionName(GroupCaption(*group)));
-    }
-    return {};
-}
-
-ControlsModel TProperties_frm::ReadControls() const
-{
-    ControlsModel controls;
-    for (const SettingControl& control : m_settingControls) {
-        if (auto* box = qobject_cast<QCheckBox*>(control.widget))
-            controls.SetChecked(control.entry->control, box->isChecked());
-        else if (auto* list = qobject_cast<QComboBox*>(control.widget))
-            controls.SetText(control.entry->control, ToCp1251(list->currentText()));
-        else
-            controls.SetText(control.entry->control,
-                ToCp1251(static_cast<MemoEdit*>(control.widget)->toPlainText()));
-    }
-    return controls;
-}
-
-void TProperties_frm::ShowControls(const ControlsModel& controls)
-{
-    for (const SettingControl& control : m_settingControls) {
-        if (auto* box = qobject_cast<QCheckBox*>(control.widget))
-            box->setChecked(controls.Checked(control.entry->control));
-        else if (auto* list = qobject_cast<QComboBox*>(control.widget))
-            list->setCurrentText(
-                ToQString(CanonicalChoice(*control.entry, controls.Text(control.entry->control))));
-        else
-            static_cast<MemoEdit*>(control.widget)
-                ->setPlainText(ToQString(controls.Text(control.entry->control)));
-    }
-}
-
-ErrorCode TProperties_frm::ValidateParameters() { return m_commands.ValidateParameters(); }
-
-std::string TProperties_frm::ValidationMessage(ErrorCode code)
-{
-    return m_commands.ValidationMessage(code);
-}
-
-QString TProperties_frm::OutputFolder()
-{
-    // Taken here, on the GUI thread: the worker then reads its own copy only.
-    m_runParams = m_commands.Parameters();
-    m_runParams.ExcellFileName = m_commands.WorkbookPath();
-    m_runParams.OutHtmlDir = m_commands.OutputFolder();
-    return ToQString(m_runParams.OutHtmlDir);
-}
-
-ErrorCode TProperties_frm::RunConversion(const RunObserver& observer)
-{
-    WorkbookFile sheet;
-    const ErrorCode result = quillmere::RunConversion(m_runParams, sheet, observer);
-    m_repairs = sheet.RepairsSummary(); // read on the GUI thread once the worker is joined
-    return result;
-}
-
-void TProperties_frm::RunDone(const RunReport& report, RunFollowUp followUp)
-{
-    m_lastRun = report;
-    if (followUp == RunFollowUp::OpenFolder)
-        m_opener->Open(QUrl::fromLocalFile(report.folder));
 }
 
 } // namespace quillmere

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "project/ProjectCommands.h"
 #include "ui/DialogRunner.h"
 #include "ui/Frm_Wate.h"
 #include "ui/UrlOpener.h"
+#include "ui/UserSettings.h"
 
 class QFileDialog;
 class QLabel;
@@ -24,6 +26,7 @@ namespace quillmere {
 
 struct SettingEntry;
 class FrameSettler;
+class TPreview_Frm;
 class TBrowseFolderDlg;
 
 // The main window: the menu, the status bar and the four pages of settings controls. It is the
@@ -72,6 +75,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct SettingControl {
@@ -90,7 +95,12 @@ private:
     void MItem_FileExitClick();
     void MItem_ViewMainClick();
     void MItem_ViewFullClick();
+    void MItem_ViewPreviewClick();
     void MItem_AboutClick();
+    // A recent project, or one dropped on the window: asks about unsaved edits, then opens it.
+    void OpenProjectFrom(const QString& file);
+    void RememberProject();
+    void FillWorkbookName(const QString& file);
     void CB_WithoutHtmlClick();
     void BtnExcelFileOpenClick();
     void BtnOpenOutDirClick();
@@ -118,6 +128,8 @@ private:
     RunParameters m_runParams; // what the worker converts with, fixed at its start
     RunReport m_lastRun;
     std::string m_repairs; // of the last run's workbook, UTF-8, written by the worker
+    UserSettings m_userSettings;
+    QPointer<TPreview_Frm> m_preview;
     bool m_programPageChange = false;
     bool m_shown = false;
 };

@@ -12,4 +12,7 @@ namespace quillmere {
 QString ToQString(std::string_view cp1251);
 std::string ToCp1251(const QString& text);
 
+// A name of the program's own (a control, a page, a menu item): ASCII.
+QString FromAscii(std::string_view name);
+
 } // namespace quillmere

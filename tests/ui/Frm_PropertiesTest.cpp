@@ -11,13 +11,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "UiTestSupport.h"
 #include "engine/Cp1251.h"
@@ -25,6 +30,7 @@
 #include "project/SettingsCatalogue.h"
 #include "tests/support/TestSupport.h"
 #include "ui/FrmAbout.h"
+#include "ui/FrmPreview.h"
 #include "ui/Frm_Properties.h"
 #include "ui/MemoEdit.h"
 #include "ui/QtText.h"
@@ -100,6 +106,11 @@ class Frm_PropertiesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // What an earlier run of the tests remembered is forgotten first.
+    void initTestCase()
+    {
+        QSettings(QStringLiteral("quillmere"), QStringLiteral("quillmere")).clear();
+    }
     void StartsShortCentredAndEmpty();
     void MenuHoldsItsItemsInOrder();
     void MenuItemsStartInTheirStates_data();
@@ -130,7 +141,43 @@ private slots:
     void RunThatFailsValidationShowsOneBoxAndWritesNothing();
     void RunFromTheMenuWritesThePages();
     void RelativePathsAreTakenFromTheProject();
+    void PreviewShowsTheRunsSectionsAndPages();
+    void RecentProjectsOpenAndForgetVanishedOnes();
+    void DropOpensAProjectOrFillsTheWorkbook();
+    void ChoosersStartWhereTheyWereLastUsed();
+    void F10OpensTheMenuBar();
 };
+
+namespace {
+
+// Records what would be handed to the desktop.
+struct RecordingOpener final : UrlOpener {
+    void Open(const QUrl& url) override { opened.push_back(url); }
+    std::vector<QUrl> opened;
+};
+
+void DropOn(QWidget& window, const QString& file)
+{
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(file) });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(&window, &drop);
+}
+
+QString SavedProject(const QTemporaryDir& temp, const char* name, std::int32_t firstRow)
+{
+    const QString file = QDir::toNativeSeparators(temp.filePath(QString::fromLatin1(name)));
+    RunParameters params;
+    SetDefaultValues(params);
+    params.FirstRow = firstRow;
+    WriteProjectFile(ToCp1251(file), params);
+    return file;
+}
+
+} // namespace
 
 void Frm_PropertiesTest::StartsShortCentredAndEmpty()
 {
@@ -168,9 +215,10 @@ void Frm_PropertiesTest::MenuHoldsItsItemsInOrder()
         };
     walk(s.Get<QMenuBar>("MMenu")->actions(), 0);
     const QStringList expected { "MItem_File", " MItem_FileNewPrg", " MItem_FileOpen",
-        " MItem_FileSave", " MItem_FileSaveAs", " MItem_FileRun", "  MItem_FileRunFull",
-        " MItem_FileLine(separator)", " MItem_FileExit", "MMItem_View", " MItem_ViewFileFull",
-        " MItem_FilePart", "MItem_View", " MItem_ViewMain", " MItem_ViewFull", "MItem_About" };
+        " MItem_FileRecent", " MItem_FileSave", " MItem_FileSaveAs", " MItem_FileRun",
+        "  MItem_FileRunFull", " MItem_FileLine(separator)", " MItem_FileExit", "MMItem_View",
+        " MItem_ViewFileFull", " MItem_FilePart", "MItem_View", " MItem_ViewMain",
+        " MItem_ViewFull", " MItem_ViewLine(separator)", " MItem_ViewPreview", "MItem_About" };
     QCOMPARE(names, expected);
 }
 
@@ -201,6 +249,8 @@ void Frm_PropertiesTest::MenuItemsStartInTheirStates_data()
     row("MItem_View", "Вид", false);
     row("MItem_ViewMain", "Дополнительные параметры", true, true, true);
     row("MItem_ViewFull", "Детальные настройки HTML", true, true, false);
+    row("MItem_ViewPreview", "Просмотр", false); // until a run has written pages
+    row("MItem_FileRecent", "Недавние проекты", true);
     row("MItem_About", "О программе", true);
 }
 
@@ -214,7 +264,9 @@ void Frm_PropertiesTest::MenuItemsStartInTheirStates()
 
     Shown s;
     QAction* action = s.Item(item.toLatin1().constData());
-    QCOMPARE(action->text(), caption);
+    // The caption as shown; the "&" only marks the letter of its Alt key.
+    QCOMPARE(QString(action->text()).remove(u'&'), caption);
+    QCOMPARE(action->text().count(u'&'), 1); // one Alt letter each
     QCOMPARE(action->isEnabled(), enabled);
     QCOMPARE(action->isCheckable(), checkable);
     QCOMPARE(action->isChecked(), checked);
@@ -894,6 +946,131 @@ void Frm_PropertiesTest::RelativePathsAreTakenFromTheProject()
     QVERIFY2(closer.seen[1].informative.endsWith(
                  QStringLiteral("Путь: ") + QDir::cleanPath(temp.filePath("shop/gone.xls"))),
         qPrintable(closer.seen[1].informative));
+}
+
+void Frm_PropertiesTest::PreviewShowsTheRunsSectionsAndPages()
+{
+    QTemporaryDir temp;
+    const auto page = [&temp](const char* name, const char* title) {
+        const QString file = temp.filePath(QString::fromLatin1(name));
+        WriteFile(file,
+            ("<html><head><meta http-equiv=\"Content-type\" content=\"text/html; "
+             "charset=windows-1251\"><title>"
+                + Utf8ToCp1251(title) + "</title></head><body><table><tr><td>"
+                + Utf8ToCp1251(std::string(title) + " стол") + "</td></tr></table></body></html>")
+                .c_str());
+        return file.toStdString();
+    };
+    RunReport report;
+    report.result = ErrorCode::Success;
+    report.folder = temp.path();
+    report.pagesUtf8 = { page("mebel_1.html", "Мебель"), page("mebel_2.html", "Мебель"),
+        page("stulya_1.html", "Стулья"), page("tehnika_1.html", "Техника") };
+    RecordingOpener opener;
+    Shown s;
+    s.window.SetUrlOpener(opener);
+    s.Trigger("MItem_FileNewPrg");
+    s.window.RunDone(report, RunFollowUp::Preview);
+    QVERIFY(s.Item("MItem_ViewPreview")->isEnabled());
+
+    auto* preview = s.window.findChild<TPreview_Frm*>();
+    QVERIFY(preview && preview->isVisible());
+    auto* tree = preview->findChild<QTreeWidget*>("TV_Pages");
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Мебель"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(2)->text(0), QStringLiteral("Техника"));
+    QCOMPARE(preview->CurrentPage(), QString::fromStdString(report.pagesUtf8[0]));
+    auto* shown = preview->findChild<QTextBrowser*>("TB_Page");
+    QVERIFY(shown->toPlainText().contains(QStringLiteral("Мебель стол")));
+
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    QVERIFY(shown->toPlainText().contains(QStringLiteral("Стулья стол")));
+    preview->findChild<QPushButton*>("BtnOpenInBrowser")->click();
+    preview->findChild<QPushButton*>("BtnOpenFolder")->click();
+    QCOMPARE(opener.opened.size(), std::size_t { 2 });
+    QCOMPARE(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(report.pagesUtf8[2])));
+    QCOMPARE(opener.opened[1], QUrl::fromLocalFile(temp.path()));
+}
+
+void Frm_PropertiesTest::RecentProjectsOpenAndForgetVanishedOnes()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString first = SavedProject(temp, "first.ini", 4);
+    const QString second = SavedProject(temp, "second.ini", 5);
+    Shown s;
+    s.dialogs.answers = { first, second };
+    s.Trigger("MItem_FileOpen");
+    s.Trigger("MItem_FileOpen");
+    QMenu* recent = s.Get<QMenu>("MItem_FileRecent");
+    emit recent->aboutToShow();
+    QList<QAction*> items = recent->actions();
+    QVERIFY(items.size() >= 2);
+    QCOMPARE(items[0]->data().toString(), second); // the last one first
+    QCOMPARE(items[1]->data().toString(), first);
+
+    items[1]->trigger();
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("4"));
+    QCOMPARE(s.window.ProjectFileName(), ToCp1251(first));
+
+    QFile::remove(second);
+    emit recent->aboutToShow();
+    recent->actions()[1]->trigger(); // the vanished one
+    QVERIFY(s.window.statusBar()->currentMessage().contains(second));
+    QCOMPARE(s.window.ProjectFileName(), ToCp1251(first));
+    emit recent->aboutToShow();
+    for (QAction* item : recent->actions())
+        QVERIFY(item->data().toString() != second);
+    QVERIFY(closer.seen.empty());
+}
+
+void Frm_PropertiesTest::DropOpensAProjectOrFillsTheWorkbook()
+{
+    ModalCloser closer;
+    QTemporaryDir temp;
+    const QString project = SavedProject(temp, "dropped.ini", 6);
+    const QString book = QDir::toNativeSeparators(temp.filePath(QStringLiteral("Прайс.xlsx")));
+    Shown s;
+    DropOn(s.window, book); // no project yet: a new one takes the workbook
+    QVERIFY(!s.Get("PrgFileFull_Pnl")->isHidden());
+    QCOMPARE(s.Memo("E_ExcellFileName")->toPlainText(), book);
+
+    closer.buttons = { QStringLiteral("Не сохранять") }; // the workbook name was an edit
+    DropOn(s.window, project);
+    QCOMPARE(closer.seen.size(), std::size_t { 1 });
+    QCOMPARE(s.window.ProjectFileName(), ToCp1251(project));
+    QCOMPARE(s.Memo("E_FirstRow")->toPlainText(), QStringLiteral("6"));
+}
+
+void Frm_PropertiesTest::ChoosersStartWhereTheyWereLastUsed()
+{
+    QTemporaryDir temp;
+    QDir(temp.path()).mkpath(QStringLiteral("books"));
+    QDir(temp.path()).mkpath(QStringLiteral("projects"));
+    const QString book = QDir::toNativeSeparators(temp.filePath(QStringLiteral("books/b.xlsx")));
+    const QString project = SavedProject(temp, "projects/p.ini", 3);
+    {
+        Shown s;
+        s.dialogs.answers = { project, book };
+        s.Trigger("MItem_FileOpen");
+        s.Get<QToolButton>("BtnExcelFileOpen")->click();
+    }
+    Shown again; // a later start of the program
+    again.Trigger("MItem_FileOpen");
+    again.Get<QToolButton>("BtnExcelFileOpen")->click();
+    QCOMPARE(again.dialogs.seen[0].directory, QDir(temp.filePath("projects")).absolutePath());
+    QCOMPARE(again.dialogs.seen[1].directory, QDir(temp.filePath("books")).absolutePath());
+}
+
+void Frm_PropertiesTest::F10OpensTheMenuBar()
+{
+    Shown s;
+    s.window.activateWindow();
+    QTest::keyClick(&s.window, Qt::Key_F10);
+    auto* bar = s.Get<QMenuBar>("MMenu");
+    QTRY_COMPARE(bar->activeAction(), s.Get<QMenu>("MItem_File")->menuAction());
+    s.Get<QMenu>("MItem_File")->hide();
 }
 
 QTEST_MAIN(Frm_PropertiesTest)

@@ -6,14 +6,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
 #include "ui/Application.h"
 #include "ui/FrmAbout.h"
+#include "ui/FrmPreview.h"
 #include "ui/Frm_Properties.h"
 #include "ui/Frm_Wate.h"
 
@@ -30,6 +33,11 @@ public:
         return quillmere::ErrorCode::Success;
     }
     void RunDone(const quillmere::RunReport&, quillmere::RunFollowUp) override { }
+};
+
+class NoOpener final : public quillmere::UrlOpener {
+public:
+    void Open(const QUrl&) override { }
 };
 
 bool Save(QWidget& widget, const QDir& folder, const QString& name)
@@ -104,5 +112,28 @@ int main(int argc, char* argv[])
     ok &= Save(progress, folder, QStringLiteral("progress"));
     quillmere::TAbout_Frm about(&window);
     ok &= Save(about, folder, QStringLiteral("about"));
+
+    // The preview of a small run: two sections, the first with two pages.
+    QTemporaryDir pagesFolder;
+    QStringList pageFiles;
+    for (const char* name : { "mebel_1", "mebel_2", "tehnika_1" }) {
+        const QString file = pagesFolder.filePath(QString::fromLatin1(name) + ".html");
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        const QString title = name[0] == 'm' ? QStringLiteral("Мебель") : QStringLiteral("Техника");
+        out.write(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                 "<body><h2>%1</h2><table border=1><tr><th>№</th><th>Товар</th>"
+                                 "<th>Цена</th></tr><tr><td>1</td><td>%1, образец</td>"
+                                 "<td>1 200</td></tr></table></body></html>")
+                      .arg(title)
+                      .toUtf8());
+        pageFiles << file;
+    }
+    NoOpener opener;
+    quillmere::TPreview_Frm preview(&window, pageFiles, pagesFolder.path(), opener);
+    preview.resize(700, 400);
+    preview.show();
+    QApplication::processEvents();
+    ok &= Save(preview, folder, QStringLiteral("preview"));
     return ok ? 0 : 1;
 }
