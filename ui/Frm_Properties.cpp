@@ -330,8 +330,10 @@ void TProperties_frm::MItem_ViewPreviewClick()
     if (m_preview)
         m_preview->close();
     QStringList pages;
-    for (const std::string& page : m_lastRun.pagesUtf8)
-        pages << QString::fromStdString(page);
+    for (const std::string& page : m_lastRun.pagesUtf8) {
+        if (page.ends_with(".html")) // not the sitemap beside them
+            pages << QString::fromStdString(page);
+    }
     m_preview = new TPreview_Frm(this, pages, m_lastRun.folder, *m_opener);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
     m_preview->show();

@@ -26,6 +26,15 @@ QString UnexpectedFailureText() { return QStringLiteral("Непредвиден�
 
 QString PagesWrittenText(int pages) { return QStringLiteral("Записано страниц: %1").arg(pages); }
 
+// The run also tells of the files beside its pages, such as a sitemap; only pages count here.
+bool IsPage(std::string_view path) { return path.ends_with(".html") || path.ends_with(".htm"); }
+
+int PageCount(const std::vector<std::string>& paths)
+{
+    return static_cast<int>(std::count_if(
+        paths.begin(), paths.end(), [](const std::string& path) { return IsPage(path); }));
+}
+
 QString EscapedText(const std::exception_ptr& escaped)
 {
     try {
@@ -123,7 +132,8 @@ void TWhate_Frm::StartRun()
         observer.progress = [this](std::int64_t walked) { m_rowsWalked = walked; };
         observer.pageWritten = [this](std::string_view path) {
             m_report.pagesUtf8.emplace_back(path);
-            ++m_pagesWritten;
+            if (IsPage(path))
+                ++m_pagesWritten;
         };
         observer.failed = [this](std::string_view reason) { m_report.reasonUtf8 = reason; };
         observer.cancelled = [this] { return m_cancel.load(std::memory_order_relaxed); };
@@ -154,7 +164,7 @@ void TWhate_Frm::RunEnded()
     m_progressTimer->stop();
     ShowProgress();
     RunFollowUp followUp = RunFollowUp::None;
-    const QString pages = PagesWrittenText(static_cast<int>(m_report.pagesUtf8.size()));
+    const QString pages = PagesWrittenText(PageCount(m_report.pagesUtf8));
     // Damage the reader mended is told below the result, in the same box.
     QString repairs = QString::fromStdString(m_steps.RepairsSummary());
     if (!repairs.isEmpty())
@@ -181,7 +191,7 @@ RunFollowUp TWhate_Frm::ShowSuccess(const QString& repairs)
         QStringLiteral("Процесс успешно завершен"), QMessageBox::Ok, nullptr);
     box.setInformativeText(
         QStringLiteral("%1\nПапка: %2")
-            .arg(PagesWrittenText(static_cast<int>(m_report.pagesUtf8.size())), m_report.folder)
+            .arg(PagesWrittenText(PageCount(m_report.pagesUtf8)), m_report.folder)
         + repairs);
     QPushButton* folder = box.addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
     QPushButton* preview = box.addButton(QStringLiteral("Просмотр"), QMessageBox::ActionRole);

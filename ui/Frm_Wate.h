@@ -24,8 +24,9 @@ namespace quillmere {
 struct RunReport {
     ErrorCode result = ErrorCode::HtmlGenerationFailed;
     std::string reasonUtf8; // the reason behind a failure, such as the reader's own message
-    std::vector<std::string> pagesUtf8; // full paths, in the order they were written
-    QString folder;                     // the output folder of the run
+    // Full paths of the files written, pages and what goes beside them, in the order written.
+    std::vector<std::string> pagesUtf8;
+    QString folder; // the output folder of the run
 };
 
 // What the user picked in the box that reports a run.

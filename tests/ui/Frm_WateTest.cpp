@@ -48,6 +48,8 @@ public:
             observer.failed(reason);
         for (int page = 0; page < pages; ++page)
             observer.pageWritten("/srv/pages/p" + std::to_string(page) + ".html");
+        if (pages > 0)
+            observer.pageWritten("/srv/pages/sitemap.xml"); // beside the pages, not one of them
         return result;
     }
     std::string RepairsSummary() const override { return repairs; }
@@ -286,7 +288,7 @@ void Frm_WateTest::SuccessNamesPagesAndFolderAndOffersThem()
             : QByteArray(button) == "Просмотр"                  ? RunFollowUp::Preview
                                                                 : RunFollowUp::OpenFolder;
         QCOMPARE(steps.followUps, std::vector<RunFollowUp> { expected });
-        QCOMPARE(steps.done.pagesUtf8.size(), std::size_t { 3 });
+        QCOMPARE(steps.done.pagesUtf8.size(), std::size_t { 4 });
         QCOMPARE(steps.done.folder, QStringLiteral("/srv/pages"));
     }
 }
