@@ -154,7 +154,7 @@ TProperties_frm::~TProperties_frm() = default;
 void TProperties_frm::FitToWindowWidth()
 {
     FitLabelsToGivenWidth(*this);
-    FitTabsToWidth(*m_ui->PrgFileFull_PC, kWindowWidth - 16);
+    FitTabsToWidth(*m_ui->PrgFileFull_PC);
     WrapLongGroupCaptions(*this, kWindowWidth - 32);
 }
 

@@ -30,18 +30,16 @@ void FitLabelsToGivenWidth(QWidget& root)
     }
 }
 
-void FitTabsToWidth(QTabWidget& pages, int room)
+void FitTabsToWidth(QTabWidget& pages)
 {
     QTabBar* tabs = pages.tabBar();
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(tabs);
     tabs->setStyle(tabStyle);
-    ShrinkFontUntil(*tabs, [&](const QFontMetrics& metrics) {
-        int width = 0;
-        for (int i = 0; i < pages.count(); ++i)
-            width += metrics.horizontalAdvance(pages.tabText(i)) + CompactTabStyle::kTabPadding + 8;
-        return width <= room;
-    });
+    // Tabs that still overrun a narrow window scroll, in the font of the rest, rather than
+    // shrink.
+    tabs->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
 }
 
 void WrapLongGroupCaptions(QWidget& root, int room)

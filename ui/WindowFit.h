@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFontMetrics>
 #include <QProxyStyle>
 #include <QWidget>
 
@@ -17,9 +16,9 @@ namespace quillmere {
 // and otherwise the width of its caption (or the given width, when it may wrap).
 void FitLabelsToGivenWidth(QWidget& root);
 
-// The tabs of `pages` in a compact style and, where they still overrun `room` pixels in one
-// row, a smaller font.
-void FitTabsToWidth(QTabWidget& pages, int room);
+// The tabs of `pages` in a compact style; where they still overrun the window's width in one
+// row, they scroll.
+void FitTabsToWidth(QTabWidget& pages);
 
 // Each group box under `root` whose caption overruns `room` pixels shows it instead in a
 // word-wrapped label named "<group>_Caption" just above its frame; the group's title is then
@@ -37,15 +36,5 @@ public:
     int pixelMetric(
         PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
 };
-
-// Shrinks the font of `widget` in half points until `fits` holds, no further than 6.5 points.
-template <typename Fits> void ShrinkFontUntil(QWidget& widget, Fits fits)
-{
-    QFont font = widget.font();
-    while (!fits(QFontMetrics(font)) && font.pointSizeF() > 6.5) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        widget.setFont(font);
-    }
-}
 
 } // namespace quillmere

@@ -841,6 +841,7 @@ void Frm_PropertiesTest::PagesKeepOneFontAndNothingWraps()
                     qPrintable(field->objectName()));
         }
     }
+    QCOMPARE(s.Pages()->tabBar()->font().pointSizeF(), font.pointSizeF());
     // The number fields' rows end inside the page.
     QWidget* group = s.Get("GroupBox1");
     const QWidget* last = s.Get("E_MaxHtmlRow");
