@@ -27,7 +27,8 @@ when a project is opened and its processing is started: loads PROJECT_FILE (an
 INI file in Windows-1251), checks its settings, reads the configured worksheet
 of the workbook it names (.xlsx, .xlsm, .ods or .xls; only read) and writes one
 HTML page per page of the price list into the output folder. A relative
-workbook name in the project is taken from the current folder.
+workbook name or output folder in the project is taken from the folder of the
+project file.
 
 Options:
   -o, --out DIR   write the pages into DIR (which must exist) instead of the
