@@ -35,6 +35,7 @@
 #include <zip.h>
 
 #include "engine/Cp1251.h"
+#include "engine/ForwardingWorksheet.h"
 #include "engine/RunConversion.h"
 #include "engine/RunParameters.h"
 #include "engine/Tools.h"
@@ -64,56 +65,40 @@ double PeakRssMb()
 
 // Passes every call through and notes when the first cell query returns: the reader parses the
 // whole sheet on it, so that moment splits the reader's share from the engine's.
-class TimedWorksheet final : public WorksheetAccess {
+class TimedWorksheet final : public ForwardingWorksheet {
 public:
-    explicit TimedWorksheet(WorksheetAccess& inner)
-        : m_inner(inner)
-    { }
+    using ForwardingWorksheet::ForwardingWorksheet;
 
-    void ConnectApplication() override { m_inner.ConnectApplication(); }
-    void HideApplication() override { m_inner.HideApplication(); }
-    void OpenWorkbookCopy(std::string_view fileName) override
-    {
-        m_inner.OpenWorkbookCopy(fileName);
-    }
-    void SelectWorksheet(std::string_view sheetName) override
-    {
-        m_inner.SelectWorksheet(sheetName);
-    }
     std::string CellText(int row, int column) override
     {
-        std::string text = m_inner.CellText(row, column);
+        std::string text = Inner().CellText(row, column);
         NoteQuery();
         return text;
     }
     std::string_view CellTextView(int row, int column, std::string& scratch) override
     {
-        const std::string_view text = m_inner.CellTextView(row, column, scratch);
+        const std::string_view text = Inner().CellTextView(row, column, scratch);
         NoteQuery();
         return text;
     }
     double CellColumnWidth(int row, int column) override
     {
-        const double width = m_inner.CellColumnWidth(row, column);
+        const double width = Inner().CellColumnWidth(row, column);
         NoteQuery();
         return width;
     }
     double CellFontSize(int row, int column) override
     {
-        const double size = m_inner.CellFontSize(row, column);
+        const double size = Inner().CellFontSize(row, column);
         NoteQuery();
         return size;
     }
     bool CellBold(int row, int column) override
     {
-        const bool bold = m_inner.CellBold(row, column);
+        const bool bold = Inner().CellBold(row, column);
         NoteQuery();
         return bold;
     }
-    int LastUsedRow() override { return m_inner.LastUsedRow(); }
-    int LastRow() override { return m_inner.LastRow(); }
-    void QuitApplication() override { m_inner.QuitApplication(); }
-    void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }
 
     std::optional<Clock::time_point> FirstQueryDone() const { return m_firstQueryDone; }
     double PeakRssAfterLoadMb() const { return m_peakAfterLoad; }
@@ -128,7 +113,6 @@ private:
         }
     }
 
-    WorksheetAccess& m_inner;
     std::optional<Clock::time_point> m_firstQueryDone;
     double m_peakAfterLoad = 0;
     std::int64_t m_queries = 0;

@@ -11,6 +11,7 @@
 
 #include "engine/ColumnLayout.h"
 #include "engine/Cp1251.h"
+#include "engine/ForwardingWorksheet.h"
 #include "engine/OutputCharset.h"
 #include "engine/PageAssembly.h"
 #include "engine/PageFile.h"
@@ -59,52 +60,31 @@ int RowAt(std::int64_t row)
 // the sheet went on, so a sheet filled to its edge ends its walk there instead of failing. Every
 // other query goes to the sheet as it is; the walk reads no font or width below the edge, as it
 // reads those only of title and heading rows.
-class SheetWithinEdge final : public WorksheetAccess {
+class SheetWithinEdge final : public ForwardingWorksheet {
 public:
-    explicit SheetWithinEdge(WorksheetAccess& sheet)
-        : m_sheet(sheet)
-    { }
-    void ConnectApplication() override { m_sheet.ConnectApplication(); }
-    void HideApplication() override { m_sheet.HideApplication(); }
-    void OpenWorkbookCopy(std::string_view fileName) override
-    {
-        m_sheet.OpenWorkbookCopy(fileName);
-    }
-    void SelectWorksheet(std::string_view sheetName) override
-    {
-        m_sheet.SelectWorksheet(sheetName);
-    }
+    using ForwardingWorksheet::ForwardingWorksheet;
+
     std::string CellText(int row, int column) override
     {
-        return Below(row) ? std::string() : m_sheet.CellText(row, column);
+        return Below(row) ? std::string() : Inner().CellText(row, column);
     }
     std::string_view CellTextView(int row, int column, std::string& scratch) override
     {
-        return Below(row) ? std::string_view() : m_sheet.CellTextView(row, column, scratch);
+        return Below(row) ? std::string_view() : Inner().CellTextView(row, column, scratch);
     }
-    double CellColumnWidth(int row, int column) override
-    {
-        return m_sheet.CellColumnWidth(row, column);
-    }
-    double CellFontSize(int row, int column) override { return m_sheet.CellFontSize(row, column); }
     bool CellBold(int row, int column) override
     {
-        return !Below(row) && m_sheet.CellBold(row, column);
+        return !Below(row) && Inner().CellBold(row, column);
     }
-    int LastUsedRow() override { return m_sheet.LastUsedRow(); }
-    int LastRow() override { return m_sheet.LastRow(); }
-    void QuitApplication() override { m_sheet.QuitApplication(); }
-    void ReleaseApplication() noexcept override { m_sheet.ReleaseApplication(); }
 
 private:
     bool Below(int row)
     {
         if (!m_lastRow)
-            m_lastRow = m_sheet.LastRow();
+            m_lastRow = Inner().LastRow();
         return row > *m_lastRow;
     }
 
-    WorksheetAccess& m_sheet;
     std::optional<int> m_lastRow;
 };
 
