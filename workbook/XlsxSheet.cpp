@@ -250,64 +250,85 @@ private:
         m_inCell = m_inValue = m_inInline = false;
         SetWantText(false);
         const SheetStore::FontId plainFont = FontOfFormat(m_format);
+        // Text as stored: error values and whatever does not parse as its type.
+        if (!StoreTyped(plainFont))
+            m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value), plainFont);
+    }
+
+    // Stores the cell as its type reads it; false when the value is no value of that type.
+    bool StoreTyped(SheetStore::FontId plainFont)
+    {
         switch (m_type) {
-        case ValueType::SharedString: {
-            if (m_value.empty())
-                break;
-            // The strings are read at the same time: the cell gets its text once they are.
-            const auto index = ParseXmlInteger(m_value);
-            if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
-                ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
-            m_store.AddPendingCell(
-                m_cellRow, m_column, static_cast<std::uint32_t>(*index), plainFont);
-            return;
-        }
-        case ValueType::InlineString: {
-            m_inline.DecodeEscapes();
-            SheetStore::FontId font = plainFont;
-            if (m_inline.rich)
-                font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
-            m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_inline.text), font);
-            return;
-        }
+        case ValueType::SharedString:
+            return StoreSharedString(plainFont);
+        case ValueType::InlineString:
+            StoreInlineString(plainFont);
+            return true;
         case ValueType::Boolean:
             if (const auto value = ParseXmlBool(m_value.c_str())) {
                 m_store.AddCell(m_cellRow, m_column, BooleanText(*value), plainFont);
-                return;
+                return true;
             }
-            break;
+            return false;
         case ValueType::IsoDate:
-            if (const std::string date = FormatIsoDate(m_value); !date.empty()) {
-                m_store.AddCell(m_cellRow, m_column, date, plainFont);
-                return;
-            }
-            if (const auto serial = IsoTimeSerial(m_value)) {
-                m_store.AddCell(
-                    m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
-                return;
-            }
-            break;
+            return StoreIsoDate(plainFont);
         case ValueType::Number:
-            if (m_format < m_formats.size() && m_formats[m_format].isDate) {
-                if (const auto serial = ParseXmlDouble(m_value)) {
-                    m_store.AddCell(
-                        m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), plainFont);
-                    return;
-                }
-            } else if (const auto number = FormatXmlNumber(m_value)) {
-                m_store.AddCell(m_cellRow, m_column, *number, plainFont);
-                return;
-            }
-            break;
+            return StoreNumber(plainFont);
         case ValueType::FormulaString:
             m_store.AddCell(
                 m_cellRow, m_column, ToCp1251Text(DecodeOoxmlEscapes(m_value)), plainFont);
-            return;
+            return true;
         case ValueType::Error:
-            break;
+            return false;
         }
-        // Text as stored: error values and whatever does not parse as its type.
-        m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value), plainFont);
+        return false;
+    }
+
+    bool StoreSharedString(SheetStore::FontId font)
+    {
+        if (m_value.empty())
+            return false;
+        // The strings are read at the same time: the cell gets its text once they are.
+        const auto index = ParseXmlInteger(m_value);
+        if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
+            ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
+        m_store.AddPendingCell(m_cellRow, m_column, static_cast<std::uint32_t>(*index), font);
+        return true;
+    }
+
+    void StoreInlineString(SheetStore::FontId font)
+    {
+        m_inline.DecodeEscapes();
+        if (m_inline.rich)
+            font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
+        m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_inline.text), font);
+    }
+
+    bool StoreIsoDate(SheetStore::FontId font)
+    {
+        if (const std::string date = FormatIsoDate(m_value); !date.empty()) {
+            m_store.AddCell(m_cellRow, m_column, date, font);
+            return true;
+        }
+        if (const auto serial = IsoTimeSerial(m_value)) {
+            m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
+            return true;
+        }
+        return false;
+    }
+
+    bool StoreNumber(SheetStore::FontId font)
+    {
+        if (m_format < m_formats.size() && m_formats[m_format].isDate) {
+            if (const auto serial = ParseXmlDouble(m_value)) {
+                m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
+                return true;
+            }
+        } else if (const auto number = FormatXmlNumber(m_value)) {
+            m_store.AddCell(m_cellRow, m_column, *number, font);
+            return true;
+        }
+        return false;
     }
 
     SheetStore& m_store;

@@ -76,8 +76,17 @@ private:
     std::size_t Parse(Ptr begin, Ptr end);
     bool StartOfPart(Ptr& p, Ptr end);
     bool Declaration(Ptr& p, Ptr end);
+    // The values of version, encoding and standalone between "<?xml" and "?>", in that order.
+    void DeclarationFields(Ptr q, Ptr close, std::string_view* values, bool* have);
     bool Markup(Ptr& p, Ptr end);
     bool StartTag(Ptr& p, Ptr end);
+    enum class TagClose { Unfinished, Open, Empty };
+    // The attributes of a start tag into the scratch room and m_attributes, up to its close.
+    TagClose Attributes(Ptr& q, Ptr end);
+    // One name="value"; false when the bytes end inside it.
+    bool Attribute(Ptr& q, Ptr end, char*& out);
+    void CheckDuplicateAttributes(Ptr tag);
+    bool OpenElement(std::string_view name, bool empty);
     bool EndTag(Ptr& p, Ptr end);
     bool Instruction(Ptr& p, Ptr end);
     bool Comment(Ptr& p, Ptr end);
@@ -92,7 +101,12 @@ private:
     void CheckChars(Ptr p, Ptr end);
     void Emit(Ptr from, Ptr to);
     void EmitText(std::string_view text);
-    bool AfterEvent();
+    bool AfterEvent()
+    {
+        if (m_handler.StopRequested())
+            m_stopped = true;
+        return true;
+    }
 
     [[noreturn]] void Fail(XmlFault fault, const char* reason, Ptr at) const;
     [[noreturn]] void Fail(const char* reason, Ptr at) const

@@ -1,0 +1,288 @@
+// Start and end tags: element and attribute names, attribute values with their references, the
+// checks of one tag (duplicate attributes, nesting depth, matching end tags) and their events.
+#include "workbook/XmlTokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/Cp1251.h"
+#include "workbook/XmlTokenizerBytes.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+using namespace xml_bytes;
+
+XmlTokenizer::Ptr XmlTokenizer::Name(Ptr p, Ptr end)
+{
+    if (p == end || !(kClass[*p] & kNameStart))
+        return p;
+    const Ptr start = p;
+    while (p < end && (kClass[*p] & kNameAscii))
+        ++p;
+    if (p == end || *p < 0x80)
+        return p;
+    // A name past ASCII: take the rest and check its UTF-8.
+    while (p < end && (kClass[*p] & (kNameAscii | kNameHigh)))
+        ++p;
+    if (p < end) {
+        m_sawNonAsciiName = true;
+        for (Ptr q = start; q < p;) {
+            if (*q < 0x80) {
+                ++q;
+                continue;
+            }
+            const int length = Utf8Length(q, p);
+            if (length <= 0)
+                Fail("not well-formed (invalid token)", q);
+            q += length;
+        }
+    }
+    return p;
+}
+
+inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
+{
+    char* out = m_scratch.get();
+    m_attributes.clear();
+    for (;;) {
+        const Ptr blank = q;
+        q = SkipBlanks(q, end);
+        if (q == end)
+            return TagClose::Unfinished;
+        if (*q == '>') {
+            ++q;
+            return TagClose::Open;
+        }
+        if (*q == '/') {
+            if (q + 1 == end)
+                return TagClose::Unfinished;
+            if (q[1] != '>')
+                Fail("not well-formed (invalid token)", q);
+            q += 2;
+            return TagClose::Empty;
+        }
+        if (q == blank)
+            Fail("not well-formed (invalid token)", q);
+        if (!Attribute(q, end, out))
+            return TagClose::Unfinished;
+    }
+}
+
+inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
+{
+    const Ptr nameStart = q;
+    q = Name(q, end);
+    if (q == end)
+        return false;
+    if (q == nameStart)
+        Fail("not well-formed (invalid token)", q);
+    m_attributes.push_back(out);
+    for (Ptr c = nameStart; c < q;)
+        *out++ = static_cast<char>(*c++);
+    *out++ = '\0';
+    q = SkipBlanks(q, end);
+    if (q == end)
+        return false;
+    if (*q != '=')
+        Fail("not well-formed (invalid token)", q);
+    q = SkipBlanks(q + 1, end);
+    if (q == end)
+        return false;
+    if (*q != '"' && *q != '\'')
+        Fail("not well-formed (invalid token)", q);
+    const unsigned char quote = *q++;
+    m_attributes.push_back(out);
+    if (!AttributeValue(q, end, quote, out))
+        return false;
+    *out++ = '\0';
+    return true;
+}
+
+inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
+{
+    const std::size_t count = m_attributes.size() / 2;
+    const auto attributeName = [this](std::size_t i) {
+        return std::string_view(m_attributes[2 * i],
+            static_cast<std::size_t>(m_attributes[2 * i + 1] - m_attributes[2 * i] - 1));
+    };
+    // A few names are compared pairwise; many are sorted, so a hostile tag costs n log n.
+    if (count > 1 && count <= 8) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (m_attributes[2 * i][0] == m_attributes[2 * j][0]
+                    && attributeName(i) == attributeName(j))
+                    Fail("duplicate attribute", tag);
+            }
+        }
+    } else if (count > 8) {
+        m_sortedNames.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            m_sortedNames.push_back(attributeName(i));
+        std::sort(m_sortedNames.begin(), m_sortedNames.end());
+        if (std::adjacent_find(m_sortedNames.begin(), m_sortedNames.end()) != m_sortedNames.end())
+            Fail("duplicate attribute", tag);
+    }
+}
+
+inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
+{
+    if (!empty) {
+        m_nameStarts.push_back(m_names.size());
+        m_names.append(name);
+        m_names.push_back('\0');
+    }
+    m_handler.StartElement(name, m_attributes.data());
+    if (empty) {
+        // As expat does, the end of an empty element follows its start even after a stop request.
+        m_handler.EndElement(name);
+        if (m_nameStarts.empty())
+            m_where = Where::Epilog;
+    }
+    return AfterEvent();
+}
+
+bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
+{
+    const Ptr nameStart = p + 1;
+    Ptr q = Name(nameStart, end);
+    if (q == end)
+        return false;
+    if (q == nameStart)
+        Fail("not well-formed (invalid token)", q);
+    if (m_where == Where::Epilog)
+        Fail("junk after document element", p);
+    const std::string_view name = View(nameStart, q);
+    // The names and values, each ended by NUL, never take more room than the tag's own bytes.
+    const std::size_t room = static_cast<std::size_t>(end - p);
+    if (m_scratchSize < room) {
+        m_scratch = std::make_unique_for_overwrite<char[]>(room);
+        m_scratchSize = room;
+    }
+    const TagClose close = Attributes(q, end);
+    if (close == TagClose::Unfinished)
+        return false;
+    if (m_nameStarts.size() >= kMaxDepth)
+        Fail(XmlFault::TooDeep, "elements nested too deeply", p);
+    CheckDuplicateAttributes(p);
+    m_attributes.push_back(nullptr);
+    if (m_where == Where::Prolog)
+        m_where = Where::Content;
+    p = q;
+    return OpenElement(name, close == TagClose::Empty);
+}
+
+bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
+{
+    for (;;) {
+        // Copied while scanning: most values are a few bytes, too short for a memcpy call.
+        while (p < end && (kClass[*p] & kAttrPlain))
+            *out++ = static_cast<char>(*p++);
+        if (p == end)
+            return false;
+        const unsigned char c = *p;
+        if (c == quote) {
+            ++p;
+            return true;
+        }
+        if (c == '"' || c == '\'') {
+            *out++ = static_cast<char>(c);
+            ++p;
+        } else if (c == '&') {
+            const std::size_t length = Reference(p, end, out);
+            if (length == 0)
+                return false;
+            out += length;
+        } else if (c == '\t' || c == '\n') {
+            *out++ = ' ';
+            ++p;
+        } else if (c == '\r') {
+            if (p + 1 == end)
+                return false;
+            *out++ = ' ';
+            p += p[1] == '\n' ? 2 : 1;
+        } else if (c >= 0x80) {
+            const int length = Utf8Length(p, end);
+            if (length < 0)
+                return false;
+            if (length == 0)
+                Fail("not well-formed (invalid token)", p);
+            std::memcpy(out, p, static_cast<std::size_t>(length));
+            out += length;
+            p += length;
+        } else {
+            Fail("not well-formed (invalid token)", p); // '<' or a control character
+        }
+    }
+}
+
+std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
+{
+    Ptr q = p + 1;
+    if (q == end)
+        return 0;
+    if (*q == '#') {
+        ++q;
+        if (q == end)
+            return 0;
+        const bool hex = *q == 'x';
+        if (hex)
+            ++q;
+        const Ptr digits = q;
+        while (
+            q < end && (hex ? HexDigitValue(static_cast<char>(*q)) >= 0 : *q >= '0' && *q <= '9'))
+            ++q;
+        if (q == end)
+            return 0;
+        if (q == digits || *q != ';')
+            Fail("not well-formed (invalid token)", q);
+        const auto value = XmlReferenceValue(View(p + 1, q));
+        if (!value)
+            Fail("reference to invalid character number", p);
+        p = q + 1;
+        return EncodeUtf8(*value, out);
+    }
+    const Ptr nameStart = q;
+    q = Name(q, end);
+    if (q == end)
+        return 0;
+    if (q == nameStart || *q != ';')
+        Fail("not well-formed (invalid token)", q);
+    const auto value = XmlReferenceValue(View(nameStart, q));
+    if (!value)
+        Fail("undefined entity", p);
+    p = q + 1;
+    out[0] = static_cast<char>(*value);
+    return 1;
+}
+
+bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
+{
+    const Ptr nameStart = p + 2;
+    Ptr q = Name(nameStart, end);
+    if (q == end)
+        return false;
+    if (q == nameStart)
+        Fail("not well-formed (invalid token)", q);
+    const std::string_view name = View(nameStart, q);
+    q = SkipBlanks(q, end);
+    if (q == end)
+        return false;
+    if (*q != '>')
+        Fail("not well-formed (invalid token)", q);
+    if (m_where != Where::Content)
+        Fail("not well-formed (invalid token)", p);
+    const std::size_t top = m_nameStarts.back();
+    if (std::string_view(m_names).substr(top, m_names.size() - top - 1) != name)
+        Fail("mismatched tag", p);
+    p = q + 1;
+    m_handler.EndElement(name);
+    m_names.resize(top);
+    m_nameStarts.pop_back();
+    if (m_nameStarts.empty())
+        m_where = Where::Epilog;
+    return AfterEvent();
+}
+
+} // namespace quillmere
