@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbook/CellValues.h"
+#include "workbook/OdsCellText.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -26,8 +27,6 @@ constexpr int kMaxColumns = kOdsMaxColumns;
 constexpr std::uint64_t kMaxRepeatedCells = 16u << 20;
 // Empty cells with a style of their own are stored for their font, unless repeated this often.
 constexpr int kMaxStoredEmptyRepeat = 256;
-// Spaces written as <text:s text:c="n"/>, in all cells of a sheet.
-constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
 
 struct PendingCell {
     int column;
@@ -42,6 +41,7 @@ public:
         , m_styles(styles)
         , m_tableIndex(tableIndex)
         , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
+        , m_cellText(styles)
     {
         m_store.SetDefaultFont(RememberFont(m_styles.CellFontOf("")));
     }
@@ -83,19 +83,19 @@ public:
     void EndElement(std::string_view name) override
     {
         if (m_skipDepth > 0) {
-            if (--m_skipDepth == 0 && m_restoreWantText) {
-                m_restoreWantText = false;
-                SetWantText(m_savedWantText);
-            }
+            if (--m_skipDepth == 0 && m_inCell)
+                SetWantText(m_cellText.WantText());
             return;
         }
         if (!m_inTable)
             return;
         if (m_inCell) {
-            if (name == "table:table-cell" || name == "table:covered-table-cell")
+            if (name == "table:table-cell" || name == "table:covered-table-cell") {
                 EndCell();
-            else
-                EndInCell(name);
+            } else {
+                m_cellText.End(name);
+                SetWantText(m_cellText.WantText());
+            }
         } else if (name == "table:table-row") {
             EndRow();
         } else if (name == "table:table") {
@@ -104,7 +104,7 @@ public:
         }
     }
 
-    void Text(std::string_view text) override { AppendText(text); }
+    void Text(std::string_view text) override { m_cellText.Append(text); }
 
 private:
     void Column(const char** attributes)
@@ -192,13 +192,6 @@ private:
         m_inCell = true;
         m_covered = covered;
         m_cellRepeat = Repeat(FindAttribute(attributes, "table:number-columns-repeated"));
-        m_text.clear();
-        m_paragraphs = 0;
-        m_spans.clear();
-        m_anyText = false;
-        m_allBold = true;
-        m_firstSize.reset();
-
         const char* style = FindAttribute(attributes, "table:style-name");
         m_hasOwnStyle = style != nullptr;
         if (style)
@@ -210,6 +203,7 @@ private:
                 static_cast<SheetStore::FontId>(m_columnFonts[static_cast<std::size_t>(m_column)]));
         else
             m_cellFont = m_styles.CellFontOf("");
+        m_cellText.Reset(m_cellFont);
 
         m_valueType = AttributeOr(attributes, "office:value-type");
         const std::string_view calcType = AttributeOr(attributes, "calcext:value-type");
@@ -234,53 +228,12 @@ private:
 
     void StartInCell(std::string_view name, const char** attributes)
     {
-        if (name == "text:p" || name == "text:h") {
-            if (m_paragraphs++ > 0)
-                AppendText("\n"); // each paragraph of a cell is a line of its text
-            SetWantText(true);
-        } else if (name == "text:span") {
-            const char* style = FindAttribute(attributes, "text:style-name");
-            const CellFont outer = m_spans.empty() ? m_cellFont : m_spans.back();
-            m_spans.push_back(style ? m_styles.TextFontOf(style, outer) : outer);
-        } else if (name == "text:s") {
-            const auto count = ParseXmlInteger(AttributeOr(attributes, "text:c"));
-            const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
-            m_spaceBytes += static_cast<std::uint64_t>(spaces);
-            if (m_spaceBytes > kMaxSpaceBytes)
-                ThrowDamaged("content.xml: слишком много пробелов");
-            AppendText(std::string(static_cast<std::size_t>(spaces), ' '));
-        } else if (name == "text:tab") {
-            AppendText("\t");
-        } else if (name == "text:line-break") {
-            AppendText("\n"); // a line break inside a cell is LF, as .xlsx and .xls store it
-        } else if (name == "office:annotation" || name.starts_with("draw:") || name == "table:table"
-            || name == "text:note") {
-            // Comments, drawings and notes are not the cell's value.
+        if (m_cellText.Start(name, attributes) == OdsCellText::Content::Skip) {
             m_skipDepth = 1;
-            m_savedWantText = WantText();
             SetWantText(false);
-            m_restoreWantText = true;
+        } else {
+            SetWantText(m_cellText.WantText());
         }
-    }
-
-    void EndInCell(std::string_view name)
-    {
-        if (name == "text:span" && !m_spans.empty())
-            m_spans.pop_back();
-        else if (name == "text:p" || name == "text:h")
-            SetWantText(false);
-    }
-
-    void AppendText(std::string_view text)
-    {
-        if (text.empty())
-            return;
-        m_text.append(text);
-        const CellFont font = m_spans.empty() ? m_cellFont : m_spans.back();
-        if (!m_anyText)
-            m_firstSize = font.size;
-        m_anyText = true;
-        m_allBold = m_allBold && font.bold;
     }
 
     void EndCell()
@@ -291,7 +244,7 @@ private:
         m_column = std::min(first + m_cellRepeat, kMaxColumns + 1);
 
         std::string value;
-        const bool hasContent = !m_covered && (m_hasValue || !m_text.empty());
+        const bool hasContent = !m_covered && (m_hasValue || !m_cellText.Text().empty());
         if (hasContent)
             value = CellValue();
         if (!hasContent && !(m_hasOwnStyle && m_cellRepeat <= kMaxStoredEmptyRepeat))
@@ -301,12 +254,8 @@ private:
                 ThrowDamaged("content.xml: столбцов больше, чем вмещает лист");
             return;
         }
-        CellFont font = m_cellFont;
-        if (m_anyText && hasContent && m_valueType != "float" && m_valueType != "date") {
-            font.bold = m_allBold;
-            font.size = *m_firstSize;
-        }
-        const SheetStore::FontId fontId = RememberFont(font);
+        const bool fontOfText = hasContent && m_valueType != "float" && m_valueType != "date";
+        const SheetStore::FontId fontId = RememberFont(fontOfText ? m_cellText.Font() : m_cellFont);
         const SheetStore::TextRef text = m_store.AddText(value);
         const int last = std::min(first + m_cellRepeat - 1, kMaxColumns);
         if (last > first)
@@ -338,7 +287,7 @@ private:
                 return ToCp1251Text(m_value);
             }
         }
-        return ToCp1251Text(m_text);
+        return ToCp1251Text(m_cellText.Text());
     }
 
     SheetStore& m_store;
@@ -351,10 +300,7 @@ private:
     bool m_found = false;
     std::size_t m_tables = 0;
     int m_skipDepth = 0;
-    bool m_restoreWantText = false;
-    bool m_savedWantText = false;
     std::uint64_t m_repeatedCells = 0;
-    std::uint64_t m_spaceBytes = 0;
 
     int m_nextColumn = 1;
     int m_row = 1;
@@ -371,12 +317,7 @@ private:
     CellFont m_cellFont;
     std::string m_valueType;
     std::string m_value;
-    std::string m_text; // UTF-8
-    int m_paragraphs = 0;
-    std::vector<CellFont> m_spans;
-    bool m_anyText = false;
-    bool m_allBold = true;
-    std::optional<double> m_firstSize;
+    OdsCellText m_cellText;
 };
 
 } // namespace

@@ -1,0 +1,57 @@
+// The text of one .ods cell as its paragraphs, spans, spaces, tabs and line breaks give it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/OdsStyles.h"
+#include "workbook/SheetStore.h"
+
+namespace quillmere {
+
+// Collects the text inside a <table:table-cell> and what its spans say of the cell's font. One
+// collector serves all cells of a table: the spaces of <text:s> are bounded over the whole table.
+class OdsCellText final {
+public:
+    explicit OdsCellText(const OdsStyles& styles)
+        : m_styles(styles)
+    { }
+
+    // Starts the next cell; its text is in `cellFont` unless a span says otherwise.
+    void Reset(CellFont cellFont);
+
+    enum class Content {
+        Text, // the element is part of the cell's text
+        Skip, // the element and all inside it are not: comments, drawings, notes
+    };
+    // An element inside the cell, by name as written. Throws WorksheetError when the spaces of
+    // the table pass their bound.
+    Content Start(std::string_view name, const char** attributes);
+    void End(std::string_view name);
+    // Text of the parser, only while WantText.
+    void Append(std::string_view text);
+    bool WantText() const { return m_inParagraph; }
+
+    // The text so far, in UTF-8.
+    const std::string& Text() const { return m_text; }
+    // The cell's font as its text shows it: the size of its first text and bold when all of it
+    // is; the cell's own font when it has no text.
+    CellFont Font() const;
+
+private:
+    const OdsStyles& m_styles;
+    std::uint64_t m_spaceBytes = 0;
+
+    CellFont m_cellFont;
+    std::string m_text; // UTF-8
+    bool m_inParagraph = false;
+    int m_paragraphs = 0;
+    std::vector<CellFont> m_spans;
+    bool m_anyText = false;
+    bool m_allBold = true;
+    double m_firstSize = 0; // of the first text, once there is any
+};
+
+} // namespace quillmere
