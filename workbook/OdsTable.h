@@ -1,3 +1,4 @@
+// One table of an .ods content.xml read into the store: rows, cells, repeats, fonts and widths.
 #pragma once
 
 #include <cstddef>
