@@ -1,6 +1,8 @@
 #include "engine/Cp1251.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -203,16 +205,59 @@ std::string Cp1251ToUtf8(std::string_view cp1251)
     return out;
 }
 
+namespace {
+
+// The bytes of the code points from First up to Last. Three such ranges hold every character of
+// the upper half, so no lookup searches; the round trip of every byte checks that they do.
+template <char32_t First, char32_t Last> class ReverseRange {
+public:
+    // -1 outside the range and for a code point of it that the code page lacks.
+    static int ByteOf(char32_t cp)
+    {
+        if (cp < First || cp > Last || kBytes[cp - First] == 0)
+            return -1;
+        return kBytes[cp - First];
+    }
+
+private:
+    static constexpr std::array<unsigned char, Last - First + 1> Make()
+    {
+        std::array<unsigned char, Last - First + 1> table {};
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            const char32_t cp = ToUnicode(static_cast<unsigned char>(byte));
+            if (cp >= First && cp <= Last)
+                table[cp - First] = static_cast<unsigned char>(byte);
+        }
+        return table;
+    }
+    static constexpr std::array<unsigned char, Last - First + 1> kBytes = Make();
+};
+
+} // namespace
+
 int CodePointToCp1251(char32_t codePoint)
 {
     if (codePoint < 0x80)
         return static_cast<int>(codePoint);
-    if (codePoint >= 0x0410 && codePoint <= 0x044F)
-        return static_cast<int>(0xC0 + (codePoint - 0x0410));
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i)
-        if (kHighHalf[i] == codePoint)
-            return static_cast<int>(0x80 + i);
-    return -1;
+    if (codePoint <= 0x00BB)
+        return ReverseRange<0x0080, 0x00BB>::ByteOf(codePoint);
+    if (codePoint <= 0x0491)
+        return ReverseRange<0x0401, 0x0491>::ByteOf(codePoint);
+    return ReverseRange<0x2013, 0x2122>::ByteOf(codePoint);
+}
+
+std::size_t EncodeCp1251(char32_t codePoint, char* out)
+{
+    if (const int byte = CodePointToCp1251(codePoint); byte >= 0) {
+        *out = static_cast<char>(byte);
+        return 1;
+    }
+    char* end = out + kMaxCp1251Form - 1;
+    *out = '&';
+    out[1] = '#';
+    char* last = std::to_chars(out + 2, end, static_cast<std::uint32_t>(codePoint)).ptr;
+    *last++ = ';';
+    return static_cast<std::size_t>(last - out);
 }
 
 std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
@@ -243,16 +288,13 @@ std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
         const char32_t cp = DecodeUtf8(utf8, pos);
         const bool malformed
             = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
-        const int byte = malformed ? -1 : CodePointToCp1251(cp);
-        if (byte >= 0) {
-            out[length++] = static_cast<char>(byte);
-        } else if (unmappable == Unmappable::CharacterReference && !malformed) {
-            out.resize(length);
-            out += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ";";
-            length = out.size();
-            out.resize(length + (size - pos));
+        if (!malformed && unmappable == Unmappable::CharacterReference) {
+            // A reference is longer than the sequence it stands for: keep the room ahead.
+            out.resize(std::max(out.size(), length + kMaxCp1251Form + (size - pos)));
+            length += EncodeCp1251(cp, out.data() + length);
         } else {
-            out[length++] = '?';
+            const int byte = malformed ? -1 : CodePointToCp1251(cp);
+            out[length++] = byte >= 0 ? static_cast<char>(byte) : '?';
         }
     }
     out.resize(length);

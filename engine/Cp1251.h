@@ -25,6 +25,26 @@ std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable = Unmappab
 // The Windows-1251 byte of a Unicode code point, or -1 when the code page lacks it.
 int CodePointToCp1251(char32_t codePoint);
 
+// The longest text EncodeCp1251 writes: the reference of U+10FFFF, "&#1114111;".
+constexpr std::size_t kMaxCp1251Form = 10;
+// Writes a code point below 0x110000 as Windows-1251 to `out`, which has room for kMaxCp1251Form
+// bytes: its byte, or the decimal character reference "&#N;" when the code page lacks it, so no
+// character is lost on a page. Returns how many bytes it wrote.
+std::size_t EncodeCp1251(char32_t codePoint, char* out);
+// The same, appended to the text. ASCII and the Russian letters take no call: the readers append
+// every character of every cell this way.
+inline void AppendCp1251(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint >= 0x0410 && codePoint <= 0x044F) {
+        out += static_cast<char>(0xC0 + (codePoint - 0x0410));
+    } else {
+        char bytes[kMaxCp1251Form];
+        out.append(bytes, EncodeCp1251(codePoint, bytes));
+    }
+}
+
 // Lower case for the letters of Windows-1251: Latin A-Z and every Cyrillic capital of the code
 // page (Ё, Ђ, Ў, Ґ ... included). Other bytes are returned unchanged.
 char FoldCase(char cp1251);

@@ -45,13 +45,7 @@ private:
             m_high = 0;
         }
     }
-    void Put(char32_t cp)
-    {
-        if (const int byte = CodePointToCp1251(cp); byte >= 0)
-            m_out += static_cast<char>(byte);
-        else
-            m_out += "&#" + std::to_string(static_cast<std::uint32_t>(cp)) + ";";
-    }
+    void Put(char32_t cp) { AppendCp1251(m_out, cp); }
 
     std::string& m_out;
     char16_t m_high = 0;

@@ -36,7 +36,9 @@ TEST(Cp1251, UnmappableCharacters)
         { "日本", Unmappable::CharacterReference, "&#26085;&#26412;" },
         { "a😀b", Unmappable::CharacterReference, "a&#128512;b" },
         { "\xFF\xFEok", Unmappable::CharacterReference,
-            "??ok" },                                    // malformed bytes never become references
+            "??ok" }, // malformed bytes never become references
+        { "\xF4\x8F\xBF\xBFz\xF4\x8F\xBF\xBF", Unmappable::CharacterReference,
+            "&#1114111;z&#1114111;" },                   // the longest reference there is
         { "\xD0", Unmappable::Question, "?" },           // a sequence cut short
         { "\xC0\xAF", Unmappable::Question, "??" },      // an overlong slash
         { "\xED\xA0\x80", Unmappable::Question, "???" }, // a surrogate
@@ -44,6 +46,39 @@ TEST(Cp1251, UnmappableCharacters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(Utf8ToCp1251(c.utf8, c.mode), c.cp1251);
+    }
+}
+
+TEST(Cp1251, ReferencesOutgrowingTheirTextKeepEveryCharacter)
+{
+    // Each four-byte character gives a nine-byte reference, so the text grows past its input.
+    std::string utf8 = "Цена ";
+    std::string expected = W("Цена ");
+    for (int i = 0; i < 1000; ++i) {
+        utf8 += "😀₽";
+        expected += "&#128512;&#8381;";
+    }
+    EXPECT_EQ(Utf8ToCp1251(utf8, Unmappable::CharacterReference), expected);
+}
+
+TEST(Cp1251, AppendsTheByteOrTheReferenceOfACodePoint)
+{
+    struct Case {
+        char32_t codePoint;
+        const char* cp1251;
+    };
+    const Case cases[] = {
+        { U'A', "A" }, { U'я', "\xFF" },
+        { U'Ё', "\xA8" },                   // a letter outside the run of Russian letters
+        { U'«', "\xAB" }, { 0x98, "\x98" }, // the byte the code page leaves undefined
+        { U'₽', "&#8381;" }, { 0x10FFFF, "&#1114111;" },
+        { 0xFFFD, "&#65533;" }, // a replacement character is a character like any other
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cp1251);
+        std::string out = "x";
+        AppendCp1251(out, c.codePoint);
+        EXPECT_EQ(out, std::string("x") + c.cp1251);
     }
 }
 
