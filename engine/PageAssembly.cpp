@@ -72,7 +72,7 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
     line += glue.close;
 }
 
-void WritePageHead(PageFile& file, const RunParameters& params, std::string_view PageTitle)
+void WritePageHead(PageText& file, const RunParameters& params, std::string_view PageTitle)
 {
     file.Write(params.HtmlTop);
     file.Write(params.SHtmlHeader);
@@ -84,7 +84,7 @@ void WritePageHead(PageFile& file, const RunParameters& params, std::string_view
     file.Write(params.HtmlMetaUrl);
 }
 
-void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordList& KeyWords,
+void WritePageTail(PageText& file, const RunParameters& params, const KeyWordList& KeyWords,
     PageLineList& PageLines)
 {
     PageLines.Append(params.EHtmlTbl);
@@ -97,11 +97,10 @@ void WritePageTail(PageFile& file, const RunParameters& params, const KeyWordLis
     file.Write(params.EHtmlMetaDescription);
     file.Write(params.EHtmlHeader);
     file.Write(params.SHtmlBody);
-    for (const std::string& block : PageLines.Blocks())
-        file.Write(block);
+    file.Take(PageLines.TakeBlocks());
 }
 
-void WritePageEnd(PageFile& file, const RunParameters& params, std::string_view pageLinks)
+void WritePageEnd(PageText& file, const RunParameters& params, std::string_view pageLinks)
 {
     file.Write(pageLinks);
     file.Write(params.HtmlAddressRec);

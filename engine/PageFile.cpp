@@ -60,6 +60,12 @@ void PageFile::Write(std::string_view bytes)
     Buffer(m_converted);
 }
 
+void PageFile::Write(const PageText& text)
+{
+    for (const std::string& block : text.Blocks())
+        Write(block);
+}
+
 void PageFile::Buffer(std::string_view bytes)
 {
     if (m_buffer.size() + bytes.size() <= kBufferSize) {

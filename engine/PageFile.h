@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/PageText.h"
 #include "engine/ReplaceFile.h"
 
 namespace quillmere {
@@ -39,6 +40,7 @@ public:
 
     // Buffered; throws PageWriteError.
     void Write(std::string_view bytes);
+    void Write(const PageText& text);
     // Writes out the buffer, closes the file and puts it in place; throws PageWriteError, having
     // removed what was written.
     void Commit();

@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_set>
@@ -16,6 +15,7 @@
 #include "engine/PageAssembly.h"
 #include "engine/PageFile.h"
 #include "engine/PageFileName.h"
+#include "engine/PageText.h"
 #include "engine/SiteBuilder.h"
 #include "engine/TextHelpers.h"
 
@@ -109,6 +109,18 @@ public:
 
     void Run()
     {
+        try {
+            Convert();
+        } catch (...) {
+            // The pages finished so far stay; a failure to write one of them came first.
+            m_site.Abandon();
+            throw;
+        }
+    }
+
+private:
+    void Convert()
+    {
         // A limit below one row would open empty pages without end.
         if (m_params.MaxHtmlRow < 1)
             throw std::invalid_argument("the row limit of a page must be at least 1");
@@ -128,7 +140,6 @@ public:
             m_observer.progress(m_rowsWalked);
     }
 
-private:
     void Walk()
     {
         CurrentRow = RowAt(m_params.FirstRow);
@@ -248,9 +259,9 @@ private:
         std::filesystem::path path = PageFilePath(m_params.OutHtmlDir, leaf);
         m_pathsWritten.insert(path.string());
         m_site.AddPage(std::move(leaf));
-        m_pageFile = std::make_unique<PageFile>(
-            std::move(path), PageFile::Unfinished::Automatic, m_output);
-        WritePageHead(*m_pageFile, m_params, PageTitle);
+        m_pagePath = std::move(path);
+        m_pageText = PageText();
+        WritePageHead(m_pageText, m_params, PageTitle);
         PageOpen = true;
 
         PageLines.Append(m_params.SHtmlTbl);
@@ -280,9 +291,9 @@ private:
 
     void ClosePage()
     {
-        WritePageTail(*m_pageFile, m_params, KeyWords, PageLines);
+        WritePageTail(m_pageText, m_params, KeyWords, PageLines);
         PageOpen = false;
-        m_site.ClosePage(std::move(m_pageFile));
+        m_site.ClosePage(std::move(m_pagePath), std::move(m_pageText));
     }
 
     void Placed(const std::filesystem::path& path)
@@ -323,14 +334,13 @@ private:
     WorksheetAccess& m_wholeSheet;
     SheetWithinEdge m_sheet; // what the walk reads
     const RunObserver& m_observer;
-    PageFile::Output m_output
-        = WritesUtf8(m_params) ? PageFile::Output::Utf8 : PageFile::Output::AsGiven;
     SiteBuilder m_site;
     ColumnLayout m_layout;
     std::optional<DataRowGlue> m_glue;
     KeyWordList KeyWords;
     PageLineList PageLines;
-    std::unique_ptr<PageFile> m_pageFile; // removed unfinished if the run fails
+    std::filesystem::path m_pagePath; // the open page's, which is built in memory
+    PageText m_pageText;
     std::unordered_set<std::string> m_pathsWritten;
     std::string m_scratch; // the text of a cell when the sheet gives no view of it
     std::string m_sectionBase;

@@ -44,7 +44,10 @@ SiteBuilder::SiteBuilder(const RunParameters& params, Placed placed)
     , m_placed(std::move(placed))
     , m_keepSections(!params.IndexFileName.empty() || !params.SitemapUrl.empty())
     , m_reservedBase(PageBaseOf(params.IndexFileName))
+    , m_output(OutputOf(params))
 { }
+
+SiteBuilder::~SiteBuilder() = default;
 
 bool SiteBuilder::ReservesBase(std::string_view base) const
 {
@@ -70,72 +73,126 @@ void SiteBuilder::AddSubsection(std::string_view title, bool onNextPage)
     section.subsections.push_back({ std::string(Trim(title)), page });
 }
 
-void SiteBuilder::ClosePage(std::unique_ptr<PageFile> page)
+void SiteBuilder::ClosePage(std::filesystem::path path, PageText text)
 {
+    TellPlaced();
+    const std::size_t bytes = text.Size();
     if (!m_params.PageLinks) {
-        WritePageEnd(*page, m_params, {});
-        Place(*page);
+        WritePageEnd(text, m_params, {});
+        m_writer.Submit(
+            [this, path = std::move(path), text = std::move(text)] {
+                PageFile file(path, PageFile::Unfinished::Automatic, m_output);
+                file.Write(text);
+                Place(file);
+            },
+            bytes);
         return;
     }
     // The first pages of a section wait open, so a section of a few pages costs no file
     // operation more than loose pages; the rest wait closed, so a long one costs no descriptors.
-    page->Suspend(
-        m_waiting.size() < kOpenWaiting ? PageFile::Waiting::Open : PageFile::Waiting::Closed);
-    m_waiting.push_back(std::move(page));
+    const PageFile::Waiting waiting
+        = m_waitingCount < kOpenWaiting ? PageFile::Waiting::Open : PageFile::Waiting::Closed;
+    ++m_waitingCount;
+    m_writer.Submit(
+        [this, waiting, path = std::move(path), text = std::move(text)] {
+            auto file = std::make_unique<PageFile>(path, PageFile::Unfinished::Automatic, m_output);
+            file->Write(text);
+            file->Suspend(waiting);
+            m_waiting.push_back(std::move(file));
+        },
+        bytes);
 }
 
 void SiteBuilder::EndSection()
 {
-    if (m_waiting.empty())
+    if (m_waitingCount == 0)
         return;
-    const std::vector<std::string>& leaves = m_sections.back().leaves;
-    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
-        PageFile& page = *m_waiting[i];
-        page.Resume();
-        WritePageEnd(page, m_params, i < leaves.size() ? PageLinksLine(leaves, i) : "");
-        Place(page);
-        m_waiting[i].reset(); // its name is all that is left of it
-    }
-    m_waiting.clear();
+    m_waitingCount = 0;
+    m_writer.Submit(
+        [this, leaves = m_sections.back().leaves] {
+            for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+                PageFile& page = *m_waiting[i];
+                page.Resume();
+                PageText end;
+                WritePageEnd(end, m_params, i < leaves.size() ? PageLinksLine(leaves, i) : "");
+                page.Write(end);
+                Place(page);
+                m_waiting[i].reset(); // its name is all that is left of it
+            }
+            m_waiting.clear();
+        },
+        0);
 }
 
 void SiteBuilder::Finish()
 {
     EndSection();
-    // All are written whole before any is put in place.
-    std::unique_ptr<PageFile> index;
-    std::vector<std::unique_ptr<PageFile>> sitemap;
-    if (!m_params.IndexFileName.empty()) {
-        index
-            = std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName),
-                PageFile::Unfinished::Automatic, OutputOf(m_params));
-        index->Write(IndexPageText(m_params, m_sections));
-    }
+    PageText index;
+    if (!m_params.IndexFileName.empty())
+        index.Write(IndexPageText(m_params, m_sections));
+    std::vector<SitemapFile> sitemap;
     if (!m_params.SitemapUrl.empty()) {
         std::vector<std::string> leaves;
         if (!m_params.IndexFileName.empty())
             leaves.push_back(m_params.IndexFileName);
         for (const SiteSection& section : m_sections)
             leaves.insert(leaves.end(), section.leaves.begin(), section.leaves.end());
-        for (const SitemapFile& file :
-            SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday())) {
-            sitemap.push_back(
-                std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, file.name)));
-            sitemap.back()->Write(file.text);
-        }
+        sitemap = SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday());
     }
-    if (index)
-        Place(*index);
-    // The parts before the sitemap index that names them.
-    for (auto part = sitemap.rbegin(); part != sitemap.rend(); ++part)
-        Place(**part);
+    const std::size_t bytes = index.Size();
+    m_writer.Submit(
+        [this, index = std::move(index), sitemap = std::move(sitemap)] {
+            // All are written whole before any is put in place.
+            std::unique_ptr<PageFile> indexFile;
+            std::vector<std::unique_ptr<PageFile>> parts;
+            if (!m_params.IndexFileName.empty()) {
+                indexFile = std::make_unique<PageFile>(
+                    PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName),
+                    PageFile::Unfinished::Automatic, m_output);
+                indexFile->Write(index);
+            }
+            for (const SitemapFile& file : sitemap) {
+                parts.push_back(
+                    std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, file.name)));
+                parts.back()->Write(file.text);
+            }
+            if (indexFile)
+                Place(*indexFile);
+            // The parts before the sitemap index that names them.
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                Place(**part);
+        },
+        bytes);
+    m_writer.Wait();
+    TellPlaced();
+    m_writer.ThrowIfFailed();
 }
 
+void SiteBuilder::Abandon()
+{
+    m_writer.Wait();
+    TellPlaced();
+    m_writer.ThrowIfFailed();
+}
+
+// On the writer's thread.
 void SiteBuilder::Place(PageFile& file)
 {
     file.Commit();
+    const std::lock_guard lock(m_placedLock);
+    m_placedPaths.push_back(file.FinalPath());
+}
+
+void SiteBuilder::TellPlaced()
+{
+    std::vector<std::filesystem::path> placed;
+    {
+        const std::lock_guard lock(m_placedLock);
+        placed.swap(m_placedPaths);
+    }
     if (m_placed)
-        m_placed(file.FinalPath());
+        for (const std::filesystem::path& path : placed)
+            m_placed(path);
 }
 
 } // namespace quillmere

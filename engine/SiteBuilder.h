@@ -3,12 +3,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/PageFile.h"
+#include "engine/PageText.h"
+#include "engine/PageWriter.h"
 #include "engine/RunParameters.h"
 #include "engine/SiteIndex.h"
 
@@ -16,7 +19,8 @@ namespace quillmere {
 
 // The site that a run makes around its pages: the sections and pages that the index and the
 // sitemap list, and, with PageLinks, the pages of the current main section that wait for their
-// line of links.
+// line of links. The files themselves are written on a page writer thread, in the order the walk
+// hands the pages over, while the walk goes on.
 //
 // A page learns how many pages its section has only when the section ends. So with PageLinks
 // each page is written up to the end of its table and then suspended without its buffer: the
@@ -29,11 +33,17 @@ namespace quillmere {
 // those names stay as they were.
 class SiteBuilder final {
 public:
-    // Told of each file put in place, with its path.
+    // Told of each file put in place, with its path, on the thread that calls the builder, at
+    // its next call after the file is in place.
     using Placed = std::function<void(const std::filesystem::path&)>;
 
-    // The record is the run's, fragments as the files declare them; it must outlive the builder.
+    // The record is the run's, fragments as the files declare them; it must outlive the builder
+    // and stay as it is while the builder lives, since the writer reads it.
     SiteBuilder(const RunParameters& params, Placed placed);
+    // Removes the pages that wait and any not yet in place.
+    ~SiteBuilder();
+    SiteBuilder(const SiteBuilder&) = delete;
+    SiteBuilder& operator=(const SiteBuilder&) = delete;
 
     // Whether a section base would give a page the index's name; such a section takes the
     // "-2" suffix rule like a second section of the same name.
@@ -46,24 +56,41 @@ public:
     // A subsection that starts on the page opened last or, with `onNextPage`, on the next one.
     void AddSubsection(std::string_view title, bool onNextPage);
 
-    // Takes a page whose table is written: ends it and puts it in place, or, with PageLinks,
-    // keeps it waiting until its section ends. Throws PageWriteError.
-    void ClosePage(std::unique_ptr<PageFile> page);
+    // Takes the text of a page whose table is written: ends it and puts it in place under
+    // `path`, or, with PageLinks, keeps it waiting until its section ends. Throws PageWriteError
+    // when an earlier page failed.
+    void ClosePage(std::filesystem::path path, PageText text);
 
     // After a successful walk: ends the last section, then writes the index and the sitemap
-    // when they are asked for, and puts them in place. Throws PageWriteError.
+    // when they are asked for, and puts them in place; returns once every file is in place.
+    // Throws PageWriteError.
     void Finish();
+
+    // After a failed walk: the pages handed over so far are put in place, those that wait for
+    // their section's end are removed. Throws PageWriteError when writing a page failed, since
+    // that failure came first.
+    void Abandon();
 
 private:
     void EndSection();
     void Place(PageFile& file);
+    void TellPlaced();
 
     const RunParameters& m_params;
     Placed m_placed;
     bool m_keepSections; // the index or the sitemap needs every section; else the last one only
     std::optional<std::string> m_reservedBase;
     std::vector<SiteSection> m_sections;
+    std::size_t m_waitingCount = 0; // the current section's pages handed over to wait
+    PageFile::Output m_output;
+
+    // Only the writer's jobs touch it, and the destructor once the writer has ended.
     std::vector<std::unique_ptr<PageFile>> m_waiting; // the current section's pages, in order
+
+    std::mutex m_placedLock;
+    std::vector<std::filesystem::path> m_placedPaths; // in place, not yet told
+
+    PageWriter m_writer; // last: it ends before the files its jobs use go
 };
 
 } // namespace quillmere

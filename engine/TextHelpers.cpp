@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/Cp1251.h"
 #include "engine/Tools.h"
@@ -161,6 +162,12 @@ std::string& PageLineList::AppendInPlace()
     }
     ++m_count;
     return m_blocks.back();
+}
+
+std::vector<std::string> PageLineList::TakeBlocks()
+{
+    m_count = 0;
+    return std::exchange(m_blocks, {});
 }
 
 void PageLineList::Append(std::string_view line) { AppendInPlace() += line; }

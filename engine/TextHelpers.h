@@ -62,6 +62,8 @@ public:
     std::size_t Count() const { return m_count; }
     // The lines one after another, in blocks; each block ends where a line ends.
     const std::vector<std::string>& Blocks() const { return m_blocks; }
+    // Gives the blocks away and empties the list.
+    std::vector<std::string> TakeBlocks();
 
 private:
     std::vector<std::string> m_blocks;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/PageFile.h"
 #include "tests/support/MemoryWorksheet.h"
 #include "tests/support/TestSupport.h"
 
@@ -98,8 +99,10 @@ TEST(WritePageHead, UsesCommonTitleWhenSet)
         params.HtmlMetaUrl = "<m3>";
         params.TitleContent = c.titleContent;
         {
+            PageText head;
+            WritePageHead(head, params, "Page");
             PageFile file(dir.path() / "page.html");
-            WritePageHead(file, params, "Page");
+            file.Write(head);
             file.Commit();
         }
         EXPECT_EQ(ReadFileBytes(dir.path() / "page.html"), c.head);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "engine/RunConversion.h"
 #include "engine/Sitemap.h"
@@ -228,6 +230,63 @@ TEST_F(SiteRunTest, IndexThatCannotBePutInPlaceFailsTheRunWithoutASitemap)
     EXPECT_FALSE(fs::exists(dir.path() / "sitemap.xml"));
     // The page and the folder, nothing half-made.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+// Files of this process may grow to `bytes` and no further: a write past it fails as on a full
+// disk, whichever thread writes.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limit { bytes, m_before.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before {};
+};
+
+TEST_F(SiteRunTest, PageThatCannotBeWrittenEndsTheRunWithWholePagesOnly)
+{
+    params.IndexFileName = "index.html";
+    params.SitemapUrl = "https://example.com/";
+    const std::string big(20000, 'x'); // a page past the limit below
+    const std::vector<const char*> rows
+        = { "#Main", "a", "b", "c", big.c_str(), "#Next", "x", "y", "z", "w", "v", "" };
+    for (const bool links : { false, true }) {
+        SCOPED_TRACE(links ? "pages wait for their links" : "loose pages");
+        TempDir out;
+        params.OutHtmlDir = out.path().string();
+        params.PageLinks = links;
+        std::ofstream(out.path() / "index.html") << "earlier index";
+        std::ofstream(out.path() / "sitemap.xml") << "earlier sitemap";
+        std::ofstream(out.path() / "Main_2.html") << "earlier page";
+        sheet = MemoryWorksheet {};
+        Fill(rows);
+        std::string reason;
+        RunObserver observer;
+        observer.failed = [&reason](std::string_view text) { reason = text; };
+        ErrorCode result = ErrorCode::Success;
+        {
+            const FileSizeLimit limit(8192);
+            result = RunConversion(params, sheet, observer);
+        }
+        EXPECT_EQ(result, ErrorCode::HtmlGenerationFailed);
+        EXPECT_NE(reason.find("Main_2.html"), std::string::npos) << reason;
+        Files expected = {
+            { "Main_2.html", "earlier page" },
+            { "index.html", "earlier index" },
+            { "sitemap.xml", "earlier sitemap" },
+        };
+        if (!links) // finished before the failure; with links it still waited for its section
+            expected["Main_1.html"] = "MainT:Main| a| b|[a]";
+        EXPECT_EQ(FolderFiles(out.path()), expected);
+    }
 }
 
 } // namespace
