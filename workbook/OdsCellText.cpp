@@ -16,7 +16,7 @@ constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
 void OdsCellText::Reset(CellFont cellFont)
 {
     m_cellFont = cellFont;
-    m_text.clear();
+    m_text.Clear();
     m_inParagraph = false;
     m_paragraphs = 0;
     m_spans.clear();
@@ -41,7 +41,7 @@ OdsCellText::Content OdsCellText::Start(std::string_view name, const char** attr
         m_spaceBytes += static_cast<std::uint64_t>(spaces);
         if (m_spaceBytes > kMaxSpaceBytes)
             ThrowDamaged("content.xml: слишком много пробелов");
-        Append(std::string(static_cast<std::size_t>(spaces), ' '));
+        AppendSpaces(static_cast<std::size_t>(spaces));
     } else if (name == "text:tab") {
         Append("\t");
     } else if (name == "text:line-break") {
@@ -65,7 +65,20 @@ void OdsCellText::Append(std::string_view text)
 {
     if (text.empty())
         return;
-    m_text.append(text);
+    m_text.Append(text);
+    NoteTextFont();
+}
+
+void OdsCellText::AppendSpaces(std::size_t count)
+{
+    if (count == 0)
+        return;
+    m_text.AppendSpaces(count);
+    NoteTextFont();
+}
+
+void OdsCellText::NoteTextFont()
+{
     const CellFont font = m_spans.empty() ? m_cellFont : m_spans.back();
     if (!m_anyText)
         m_firstSize = font.size;

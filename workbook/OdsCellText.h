@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "workbook/CappedText.h"
 #include "workbook/OdsStyles.h"
 #include "workbook/SheetStore.h"
 
@@ -34,18 +34,23 @@ public:
     void Append(std::string_view text);
     bool WantText() const { return m_inParagraph; }
 
-    // The text so far, in UTF-8.
-    const std::string& Text() const { return m_text; }
+    // The text so far, in Windows-1251 and cut to the store's cap (see CappedText).
+    std::string_view Text() const { return m_text.Text(); }
+    bool Cut() const { return m_text.Cut(); }
     // The cell's font as its text shows it: the size of its first text and bold when all of it
     // is; the cell's own font when it has no text.
     CellFont Font() const;
 
 private:
+    void AppendSpaces(std::size_t count);
+    // The font of the text just appended counts for the cell's.
+    void NoteTextFont();
+
     const OdsStyles& m_styles;
     std::uint64_t m_spaceBytes = 0;
 
     CellFont m_cellFont;
-    std::string m_text; // UTF-8
+    CappedText m_text;
     bool m_inParagraph = false;
     int m_paragraphs = 0;
     std::vector<CellFont> m_spans;

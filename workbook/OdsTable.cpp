@@ -37,9 +37,11 @@ struct PendingCell {
 
 class TableHandler final : public XmlHandler {
 public:
-    TableHandler(SheetStore& store, const OdsStyles& styles, std::size_t tableIndex)
+    TableHandler(
+        SheetStore& store, const OdsStyles& styles, std::size_t tableIndex, ReadRepairs& repairs)
         : m_store(store)
         , m_styles(styles)
+        , m_repairs(repairs)
         , m_tableIndex(tableIndex)
         , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
         , m_cellText(styles)
@@ -244,16 +246,24 @@ private:
         const int first = m_column;
         m_column = std::min(first + m_cellRepeat, kMaxColumns + 1);
 
-        std::string value;
         const bool hasContent = !m_covered && (m_hasValue || !m_cellText.Text().empty());
-        if (hasContent)
-            value = CellValue();
         if (!hasContent && !(m_hasOwnStyle && m_cellRepeat <= kMaxStoredEmptyRepeat))
             return;
         if (first > kMaxColumns) {
             if (hasContent)
                 ThrowDamaged("content.xml: столбцов больше, чем вмещает лист");
             return;
+        }
+        std::optional<std::string> stored;
+        std::string_view value;
+        if (hasContent) {
+            stored = StoredValue();
+            value = stored ? std::string_view(*stored) : m_cellText.Text();
+            if (value.size() > SheetStore::kMaxCellText)
+                value = value.substr(0, SheetStore::kMaxCellText);
+            // Counted once for the cell, however often it is repeated.
+            if (stored ? value.size() < stored->size() : m_cellText.Cut())
+                m_repairs.Note(Repair::LongCellText);
         }
         const bool fontOfText = hasContent && m_valueType != "float" && m_valueType != "date";
         const SheetStore::FontId fontId = RememberFont(fontOfText ? m_cellText.Font() : m_cellFont);
@@ -267,32 +277,32 @@ private:
 
     SheetStore::FontId RememberFont(CellFont font) { return m_store.AddFont(font); }
 
-    // The stored value as text: numbers and dates in the readers' common form, the rest as written.
-    std::string CellValue() const
+    // The value attribute as text, when it gives the cell's text: numbers and dates in the
+    // readers' common form, strings as written; nullopt when the cell shows its own text.
+    std::optional<std::string> StoredValue() const
     {
-        if (m_hasValue) {
-            if (m_valueType == "float" || m_valueType == "percentage"
-                || m_valueType == "currency") {
-                if (auto number = FormatXmlNumber(m_value))
-                    return std::move(*number);
-            } else if (m_valueType == "date") {
-                if (std::string date = FormatIsoDate(m_value); !date.empty())
-                    return date;
-            } else if (m_valueType == "time") {
-                if (const auto days = IsoTimeSerial(m_value))
-                    return FormatDateSerial(*days, false);
-            } else if (m_valueType == "boolean") {
-                if (const auto flag = ParseXmlBool(m_value.c_str()))
-                    return std::string(BooleanText(*flag));
-            } else if (m_valueType == "string") {
-                return ToCp1251Text(m_value);
-            }
+        if (!m_hasValue)
+            return std::nullopt;
+        if (m_valueType == "float" || m_valueType == "percentage" || m_valueType == "currency")
+            return FormatXmlNumber(m_value);
+        if (m_valueType == "date") {
+            if (std::string date = FormatIsoDate(m_value); !date.empty())
+                return date;
+        } else if (m_valueType == "time") {
+            if (const auto days = IsoTimeSerial(m_value))
+                return FormatDateSerial(*days, false);
+        } else if (m_valueType == "boolean") {
+            if (const auto flag = ParseXmlBool(m_value.c_str()))
+                return std::string(BooleanText(*flag));
+        } else if (m_valueType == "string") {
+            return ToCp1251Text(m_value);
         }
-        return ToCp1251Text(m_cellText.Text());
+        return std::nullopt;
     }
 
     SheetStore& m_store;
     const OdsStyles& m_styles;
+    ReadRepairs& m_repairs;
     std::size_t m_tableIndex;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
 
@@ -323,10 +333,10 @@ private:
 
 } // namespace
 
-bool ReadOdsTable(
-    const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex, SheetStore& store)
+bool ReadOdsTable(const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex,
+    SheetStore& store, ReadRepairs& repairs)
 {
-    TableHandler table(store, styles, tableIndex);
+    TableHandler table(store, styles, tableIndex, repairs);
     ParseXmlEntry(archive, "content.xml", table);
     return table.Found();
 }

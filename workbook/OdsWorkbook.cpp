@@ -44,7 +44,7 @@ public:
         if (index >= m_sheets.size())
             throw WorksheetError("это не рабочий лист");
         SheetStore store(kOdsMaxRows, kOdsMaxColumns);
-        if (!ReadOdsTable(m_archive, m_styles, index, store))
+        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs))
             ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
         store.Finish();
         return store;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
+#include "fuzz/Packages.h"
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,6 +164,39 @@ TEST(OdsWorkbook, ReadsFromMemory)
 {
     const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(ReadFileBytes(OdsFile("rules.ods"))));
     EXPECT_EQ(book->LoadSheet(Values).Text(1, 1), W("Прайс"));
+}
+
+TEST(OdsWorkbook, CutsAnOverlongCellOnceHoweverOftenItRepeats)
+{
+    constexpr std::size_t cap = SheetStore::kMaxCellText;
+    std::string cyrillic; // two bytes a letter in the part, one once read
+    for (std::size_t i = 0; i < cap + 3; ++i)
+        cyrillic += "Ж";
+    const std::string content = "<office:document-content><office:body><office:spreadsheet>"
+                                "<table:table table:name=\"A\">"
+                                "<table:table-row table:number-rows-repeated=\"2\">"
+                                "<table:table-cell table:number-columns-repeated=\"2\"><text:p>"
+        + cyrillic + "</text:p></table:table-cell><table:table-cell><text:p>"
+        + std::string(cap - 2, 'x')
+        + "<text:s text:c=\"5\"/></text:p></table:table-cell>"
+          "<table:table-cell office:value-type=\"string\" office:string-value=\""
+        + std::string(cap + 1, 'y')
+        + "\"><text:p>shown</text:p></table:table-cell>"
+          "<table:table-cell><text:p>tail</text:p></table:table-cell>"
+          "</table:table-row></table:table></office:spreadsheet></office:body>"
+          "</office:document-content>";
+    const auto book
+        = OpenOdsWorkbook(ZipArchive::FromBytes(fuzz::OdsPackage(content + '\0' + "<x/>")));
+    const SheetStore sheet = book->LoadSheet(0);
+    for (const int row : { 1, 2 }) {
+        EXPECT_EQ(sheet.Text(row, 1), std::string(cap, W("Ж")[0]));
+        EXPECT_EQ(sheet.Text(row, 2), std::string(cap, W("Ж")[0]));
+        EXPECT_EQ(sheet.Text(row, 3), std::string(cap - 2, 'x') + "  ");
+        EXPECT_EQ(sheet.Text(row, 4), std::string(cap, 'y'));
+        EXPECT_EQ(sheet.Text(row, 5), "tail");
+    }
+    EXPECT_EQ(book->Repairs().Count(Repair::LongCellText), 3u);
+    EXPECT_EQ(sheet.CutTexts(), 0u); // cut before the store, which never sees the long texts
 }
 
 TEST(OdsWorkbook, FailsWithReasonOnBadInput)
