@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fuzz/Packages.h"
 #include "project/ProjectFile.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -31,8 +31,7 @@ void WriteLongSheet(const fs::path& file, int rows)
     const std::string styles = "<styleSheet><fonts><font><sz val=\"11\"/></font><font><b/>"
                                "<sz val=\"14\"/></font></fonts><cellXfs><xf fontId=\"0\"/>"
                                "<xf fontId=\"1\"/></cellXfs></styleSheet>";
-    std::ofstream(file, std::ios::binary)
-        << fuzz::XlsxPackage(sheet + '\0' + "<sst/>" + '\0' + styles);
+    std::ofstream(file, std::ios::binary) << XlsxPackage(sheet, "<sst/>", styles);
 }
 
 TEST(QuillmereCliInterrupt, StopsAtARowAndKeepsWholePagesOnly)

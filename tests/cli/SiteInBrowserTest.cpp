@@ -131,8 +131,9 @@ TEST(SiteInBrowser, ShowsCyrillicTitlesOfIndexAndLinkedPage)
     TempDir dir;
     const fs::path site = dir.path() / "site";
     fs::create_directory(site);
-    fs::current_path(source); // the sample names its workbook relative to the repository
-    ASSERT_EQ(Spawn({ QUILLMERE_CLI, "--out", site.string(), "examples/PriceList.ini" },
+    // Given from elsewhere: the sample's paths are taken from its own folder.
+    const fs::path sample = fs::path(source) / "examples" / "PriceList.ini";
+    ASSERT_EQ(Spawn({ QUILLMERE_CLI, "--out", site.string(), sample.string() },
                   dir.path() / "written.txt", std::chrono::seconds(60)),
         0);
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/RunConversion.h"
-#include "fuzz/Packages.h"
 #include "tests/support/MemoryWorksheet.h"
+#include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -96,8 +96,7 @@ TEST(WorkbookFile, CutsAnOverlongCellTextAsARepair)
         + "</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>"
           "</sheetData></worksheet>";
     const std::string strings = "<sst><si><t>" + longText + "</t></si><si><t>tail</t></si></sst>";
-    std::ofstream(file, std::ios::binary)
-        << fuzz::XlsxPackage(sheet + '\0' + strings + '\0' + "<styleSheet/>");
+    std::ofstream(file, std::ios::binary) << XlsxPackage(sheet, strings, "<styleSheet/>");
     WorkbookFile book;
     book.OpenWorkbookCopy(file.string());
     book.SelectWorksheet("A");
@@ -153,7 +152,7 @@ GeneratedPriceList MakePriceList(int rows)
                                "<font><b/><sz val=\"14\"/></font><font><b/><sz val=\"11\"/></font>"
                                "</fonts><cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/>"
                                "<xf fontId=\"2\"/></cellXfs></styleSheet>";
-    list.xlsx = fuzz::XlsxPackage(sheet + '\0' + strings + '\0' + styles);
+    list.xlsx = XlsxPackage(sheet, strings, styles);
     return list;
 }
 
