@@ -38,6 +38,7 @@ public:
     bool CellBold(int row, int column) override { return m_inner.CellBold(row, column); }
     int LastUsedRow() override { return m_inner.LastUsedRow(); }
     int LastRow() override { return m_inner.LastRow(); }
+    void KeepRows(int firstKept, int alsoKept) override { m_inner.KeepRows(firstKept, alsoKept); }
     void QuitApplication() override { m_inner.QuitApplication(); }
     void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }
 

@@ -310,9 +310,12 @@ private:
         NextRow();
     }
 
+    // The walk never goes back: only the rows from CurrentRow on (the look-ahead of a page break
+    // included) and the heading row, read once before the walk, are read again.
     void NextRow()
     {
         CurrentRow = RowAt(std::int64_t { CurrentRow } + 1);
+        m_sheet.KeepRows(CurrentRow, std::max(m_params.HeadRowNum, 0));
         if (++m_rowsWalked % kProgressEvery == 0 && m_observer.progress)
             m_observer.progress(m_rowsWalked);
         if (m_observer.cancelled && m_observer.cancelled())

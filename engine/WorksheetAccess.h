@@ -46,6 +46,14 @@ public:
     // The last row inside the sheet's edge. The run takes the rows below it for empty ones, so a
     // sheet filled to its last row ends there; a sheet that does not say has no such edge.
     virtual int LastRow() { return std::numeric_limits<int>::max(); }
+    // From now on the run reads no row before `firstKept` again, except row `alsoKept` (its
+    // heading row; 0 for none). A sheet may let the others go; a later read of one is a
+    // programming error, which it may refuse with std::logic_error. Rows only ever move on.
+    virtual void KeepRows(int firstKept, int alsoKept)
+    {
+        (void)firstKept;
+        (void)alsoKept;
+    }
     // Called once, at the end of a run that finished its pages.
     virtual void QuitApplication() = 0;
     // Runs on every way out of a run, so it swallows its own failures.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/ReadFailure.h"
@@ -48,6 +49,7 @@ SheetStore::FontId SheetStore::AddFont(CellFont font)
 void SheetStore::SetDefaultFont(FontId font)
 {
     assert(font < m_fonts.size());
+    m_columnsChanged = true;
     m_defaultFont = font;
 }
 
@@ -55,6 +57,7 @@ void SheetStore::SetRowFont(int row, FontId font)
 {
     assert(font < m_fonts.size());
     CheckAddress(row, 1);
+    CheckNotHandedOn(row);
     m_rowFonts.emplace_back(static_cast<std::uint32_t>(row), font);
 }
 
@@ -63,16 +66,22 @@ void SheetStore::SetColumnFont(int firstColumn, int lastColumn, FontId font)
     assert(font < m_fonts.size());
     const int first = std::max(firstColumn, 1);
     const int last = std::min(lastColumn, m_maxColumns);
+    m_columnsChanged = true;
     for (int column = first; column <= last; ++column)
         m_columnFonts[column - 1] = font;
 }
 
-void SheetStore::SetDefaultColumnWidth(double width) { m_defaultWidth = width; }
+void SheetStore::SetDefaultColumnWidth(double width)
+{
+    m_defaultWidth = width;
+    m_columnsChanged = true;
+}
 
 void SheetStore::SetColumnWidth(int firstColumn, int lastColumn, double width)
 {
     const int first = std::max(firstColumn, 1);
     const int last = std::min(lastColumn, m_maxColumns);
+    m_columnsChanged = true;
     for (int column = first; column <= last; ++column)
         m_columnWidths[column - 1] = std::max(width, 0.0);
 }
@@ -97,6 +106,7 @@ void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontI
 {
     assert(font < m_fonts.size());
     CheckAddress(row, column);
+    CheckNotHandedOn(row);
     textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
         throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
@@ -121,6 +131,7 @@ void SheetStore::AddCell(int row, int column, TextRef text, FontId font)
     assert(font < m_fonts.size());
     assert(std::size_t { text.offset } + text.length <= m_text.size());
     CheckAddress(row, column);
+    CheckNotHandedOn(row);
     text = Capped(text);
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         text.offset, text.length });
@@ -131,6 +142,7 @@ void SheetStore::AddPendingCell(int row, int column, std::uint32_t pending, Font
 {
     assert(font < m_fonts.size());
     CheckAddress(row, column);
+    CheckNotHandedOn(row);
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         pending, kPendingLength });
     m_finished = false;
@@ -151,7 +163,7 @@ void SheetStore::ResolvePendingCells(
     }
 }
 
-void SheetStore::Finish()
+void SheetStore::SortCells()
 {
     // Stable, so that of two cells at one address the later one added comes last and is kept.
     const auto byAddress = [](const Cell& a, const Cell& b) {
@@ -167,8 +179,6 @@ void SheetStore::Finish()
             m_cells[kept++] = m_cells[i];
     }
     m_cells.resize(kept);
-    m_cells.ShrinkToFit();
-    m_text.ShrinkToFit();
 
     std::stable_sort(m_rowFonts.begin(), m_rowFonts.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -179,25 +189,45 @@ void SheetStore::Finish()
         m_rowFonts[kept++] = m_rowFonts[i];
     }
     m_rowFonts.resize(kept);
+}
+
+void SheetStore::Finish()
+{
+    if (m_sink) {
+        if (m_nextRow <= m_maxRows)
+            HandOn(m_maxRows);
+        m_finished = true;
+        return;
+    }
+    SortCells();
+    m_cells.ShrinkToFit();
+    m_text.ShrinkToFit();
     m_finished = true;
     m_rowStart = 0;
+    m_rowsTaken = m_maxRows;
 }
 
 void SheetStore::ClearMergedArea(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
     assert(m_finished);
+    ClearMergedRows({ firstRow, firstColumn, lastRow, lastColumn }, firstRow, lastRow);
+}
+
+void SheetStore::ClearMergedRows(const MergedArea& area, int fromRow, int toRow)
+{
     const auto before = [](const Cell& cell, const std::pair<std::uint32_t, int>& address) {
         return cell.row != address.first ? cell.row < address.first : cell.column < address.second;
     };
     auto at = m_cells.begin();
-    for (std::int64_t row = std::max(firstRow, 1); row <= lastRow;) {
+    for (std::int64_t row = std::max(fromRow, 1); row <= toRow;) {
         at = std::lower_bound(at, m_cells.end(),
-            std::make_pair(static_cast<std::uint32_t>(row), firstColumn), before);
-        if (at == m_cells.end() || at->row > static_cast<std::uint32_t>(lastRow))
+            std::make_pair(static_cast<std::uint32_t>(row), area.firstColumn), before);
+        if (at == m_cells.end() || at->row > static_cast<std::uint32_t>(toRow))
             return;
         row = at->row; // skips the rows of the area that hold no cell
-        for (; at != m_cells.end() && at->row == row && at->column <= lastColumn; ++at)
-            if (at->column >= firstColumn && (row != firstRow || at->column != firstColumn))
+        for (; at != m_cells.end() && at->row == row && at->column <= area.lastColumn; ++at)
+            if (at->column >= area.firstColumn
+                && (row != area.firstRow || at->column != area.firstColumn))
                 at->textLength = 0;
         ++row;
     }
@@ -232,6 +262,9 @@ const SheetStore::Cell* SheetStore::Find(int row, int column) const
 {
     assert(m_finished);
     CheckAddress(row, column);
+    if (row > m_rowsTaken || (row < m_firstKept && row != m_alsoKept))
+        throw std::logic_error("строка " + std::to_string(row) + " листа "
+            + (row > m_rowsTaken ? "ещё не прочитана" : "уже отпущена"));
     const auto wanted = static_cast<std::uint32_t>(row);
     const auto rowBefore = [wanted](const Cell& cell) { return cell.row < wanted; };
 

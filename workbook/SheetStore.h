@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,11 @@
 
 namespace quillmere {
 
+// A merged area of cells, by its corners.
+struct MergedArea {
+    int firstRow, firstColumn, lastRow, lastColumn;
+};
+
 // The font of a cell as a run sees it.
 struct CellFont {
     double size = 11; // points
@@ -19,12 +25,23 @@ struct CellFont {
     bool operator==(const CellFont&) const = default;
 };
 
-// One worksheet loaded whole into memory: the stored cells with their text already in
-// Windows-1251, a font per cell, the fonts of rows, columns and the sheet, the column widths and
-// the sheet's edge. A format reader fills it, calls Finish, and from then on it is only read.
-// Rows and columns count from 1. Memory: 16 bytes a stored cell plus the bytes of its text, grown
-// without copies.
+// One worksheet in memory: the stored cells with their text already in Windows-1251, a font per
+// cell, the fonts of rows, columns and the sheet, the column widths and the sheet's edge. A format
+// reader fills it, calls Finish, and from then on it is only read. Rows and columns count from 1.
+// Memory: 16 bytes a stored cell plus the bytes of its text, grown without copies.
+//
+// A large sheet need not live whole: a store that hands its rows on (HandRowsOn) gives them away
+// in batches while the reader fills it, and a window store (the other end) holds only the rows
+// taken from those batches that the reader of the sheet may still ask for.
 class SheetStore final {
+    struct Cell {
+        std::uint32_t row;
+        std::uint16_t column;
+        std::uint16_t font;
+        std::uint32_t textOffset;
+        std::uint32_t textLength;
+    };
+
 public:
     using FontId = std::uint16_t;
 
@@ -76,7 +93,8 @@ public:
         const std::function<std::pair<TextRef, FontId>(std::uint32_t pending, FontId font)>&
             resolve);
 
-    // Sorts what was added; the queries below need it.
+    // Sorts what was added; the queries below need it. A store that hands its rows on hands on
+    // the rest, up to the edge, instead.
     void Finish();
     // A merged area shows its top-left cell only: the texts of its other stored cells become
     // empty, their fonts stay. Call after Finish. Costs a search per stored row of the area.
@@ -91,25 +109,91 @@ public:
     int MaxRows() const { return m_maxRows; }
     int MaxColumns() const { return m_maxColumns; }
     std::size_t CellCount() const { return m_cells.size(); }
-    // How many texts were cut to kMaxCellText.
-    std::uint64_t CutTexts() const { return m_cutTexts; }
+    // How many texts were cut to kMaxCellText; in a window, by the reader too in the rows taken.
+    std::uint64_t CutTexts() const { return m_cutTexts + m_readerCutTexts; }
+    std::uint64_t ReaderCutTexts() const { return m_readerCutTexts; }
     // The row of the last stored cell, 0 for none. Call after Finish.
     int LastUsedRow() const
     {
         return m_cells.empty() ? 0 : static_cast<int>(m_cells[m_cells.size() - 1].row);
     }
 
-private:
-    struct Cell {
-        std::uint32_t row;
-        std::uint16_t column;
-        FontId font;
-        std::uint32_t textOffset;
-        std::uint32_t textLength;
+    // Consecutive rows of a sheet, whole, on their way from the reader to a window store: their
+    // cells sorted, shared-string cells still pending, and what changed in the sheet's fonts and
+    // columns since the rows before.
+    class Rows {
+    public:
+        int FirstRow() const { return m_firstRow; }
+        int LastRow() const { return m_lastRow; }
+        // The row of the last cell, 0 for none.
+        int LastCellRow() const
+        {
+            return m_cells.empty() ? 0 : static_cast<int>(m_cells[m_cells.size() - 1].row);
+        }
+        // What the rows hold in memory, for bounding the batches on their way.
+        std::size_t Bytes() const
+        {
+            return m_cells.size() * sizeof(Cell) + m_text.size()
+                + m_rowFonts.size() * sizeof(m_rowFonts[0]);
+        }
+
+    private:
+        friend class SheetStore;
+        int m_firstRow = 1;
+        int m_lastRow = 0;
+        MappedArray<Cell> m_cells;
+        MappedArray<char> m_text;
+        std::vector<std::pair<std::uint32_t, FontId>> m_rowFonts;
+        std::vector<CellFont> m_fonts; // the fonts of the reader's ids from m_fontBase on
+        FontId m_fontBase = 0;
+        std::optional<std::pair<std::vector<double>, std::vector<int>>> m_columns;
+        double m_defaultWidth = 8.43;
+        FontId m_defaultFont = 0;
+        std::uint64_t m_cutTexts = 0; // by the reader, in all rows up to these
     };
+    // Where a store that hands its rows on puts them. Take may block; it throws to end the read.
+    class RowSink {
+    public:
+        virtual ~RowSink() = default;
+        virtual void Take(Rows&& rows) = 0;
+        // Asked now and then while rows are added, so that a read nobody waits for stops early;
+        // true makes the store throw ReadStopped.
+        virtual bool Stopped() const { return false; }
+    };
+    struct ReadStopped { };
+
+    // From now on every EndRow that closes `batchRows` rows or more hands them on to `sink`, which
+    // must outlive the reading. Call before any cell is added.
+    void HandRowsOn(RowSink& sink, int batchRows);
+    // Every cell of the rows up to `row` is in, and no text from AddText is used by a later cell.
+    // A store that hands its rows on may hand them on here; a cell added later for a row it
+    // handed on is damage (rows out of order), a WorksheetError.
+    void EndRow(int row);
+
+    // The window end: takes the next rows, which follow those taken before. `resolve` gives a
+    // pending cell its text and a font of `window` (this store). A merged area of `merges` shows
+    // its top-left cell only, within these rows as ClearMergedArea does. A new store is a window
+    // with no rows taken.
+    using PendingText = std::function<std::pair<std::string_view, FontId>(
+        SheetStore& window, std::uint32_t pending, FontId font)>;
+    void TakeRows(Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges);
+    // The rows up to here are all taken (0 before any); the edge once the last ones are.
+    int RowsTaken() const { return m_rowsTaken; }
+    // Lets go of the cells of the rows before `firstKept`, except those of row `alsoKept`. The
+    // memory goes back once the dropped cells outnumber the kept ones.
+    void DropRowsBefore(int firstKept, int alsoKept);
+
+private:
     static constexpr int kNoFont = -1;
 
     void CheckAddress(int row, int column) const;
+    // A cell or row font is about to be added: damage when its row was handed on already; now
+    // and then it asks the sink whether to stop.
+    void CheckNotHandedOn(int row);
+    void HandOn(int lastRow);
+    // Sorts the cells by address, the later of two at one address kept, and the row fonts.
+    void SortCells();
+    void ClearMergedRows(const MergedArea& area, int fromRow, int toRow);
     // A cell's text cut to kMaxCellText, counted when it is.
     std::string_view Capped(std::string_view textCp1251);
     TextRef Capped(TextRef text);
@@ -132,6 +216,22 @@ private:
     std::vector<int> m_columnFonts;
     bool m_finished = false;
     std::uint64_t m_cutTexts = 0;
+    // Handing rows on: where they go, how many a batch holds at least, the first row not handed
+    // on yet, and what the window end last got of the fonts and columns.
+    RowSink* m_sink = nullptr;
+    int m_batchRows = 0;
+    int m_nextRow = 1;
+    int m_lastAddedRow = 0;
+    std::size_t m_fontsHandedOn = 0;
+    bool m_columnsChanged = true;
+    std::uint32_t m_addsSinceCheck = 0;
+    // The window end: the rows taken so far, the first row not dropped, and the reader's font ids
+    // in this store's.
+    int m_rowsTaken = 0;
+    int m_firstKept = 1;
+    int m_alsoKept = 0;
+    std::vector<FontId> m_fontOfReader;
+    std::uint64_t m_readerCutTexts = 0;
     // Where the row of the last lookup starts: a cache of the queries, which are const. The store
     // is read by one thread at a time.
     mutable std::size_t m_rowStart = 0;

@@ -75,7 +75,7 @@ void WorkbookFile::SelectWorksheet(std::string_view sheetName)
     if (!m_source)
         throw WorksheetError("книга не открыта");
     m_sheetIndex.reset();
-    m_sheet.reset();
+    StopSheet();
     const std::string wanted = FoldCase(sheetName);
     const std::vector<SheetEntry>& sheets = m_source->Sheets();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -93,52 +93,105 @@ void WorkbookFile::SelectWorksheet(std::string_view sheetName)
     throw WorksheetError("в книге нет листа " + Quoted(sheetName));
 }
 
-const SheetStore& WorkbookFile::Sheet()
+void WorkbookFile::RethrowForSheet() { RethrowWithContext("лист " + Quoted(m_sheetName) + ": "); }
+
+const SheetStore& WorkbookFile::Sheet(int row)
 {
-    if (m_sheet)
-        return *m_sheet;
-    if (!m_source || !m_sheetIndex)
-        throw WorksheetError("лист не выбран");
     try {
-        m_sheet = m_source->LoadSheet(*m_sheetIndex);
-        m_repairs = m_source->Repairs();
-        m_repairs.Note(Repair::LongCellText, m_sheet->CutTexts());
+        if (!m_sheet) {
+            if (!m_source || !m_sheetIndex)
+                throw WorksheetError("лист не выбран");
+            m_sheet = m_source->StreamSheet(*m_sheetIndex, m_limits);
+        }
+        return m_sheet->Through(row);
     } catch (const std::exception&) {
-        m_repairs = m_source->Repairs();
-        RethrowWithContext("лист " + Quoted(m_sheetName) + ": ");
+        if (!m_source || !m_sheetIndex)
+            throw;
+        RethrowForSheet();
     }
-    return *m_sheet;
 }
 
 std::string WorkbookFile::CellText(int row, int column)
 {
-    return std::string(Sheet().Text(row, column));
+    return std::string(Sheet(row).Text(row, column));
 }
 
 std::string_view WorkbookFile::CellTextView(int row, int column, std::string&)
 {
-    return Sheet().Text(row, column);
+    return Sheet(row).Text(row, column);
 }
 
 double WorkbookFile::CellColumnWidth(int row, int column)
 {
-    const SheetStore& sheet = Sheet();
+    const SheetStore& sheet = Sheet(row);
     sheet.Text(row, column); // the row is checked against the edge as well
     return sheet.ColumnWidth(column);
 }
 
-double WorkbookFile::CellFontSize(int row, int column) { return Sheet().Font(row, column).size; }
+double WorkbookFile::CellFontSize(int row, int column)
+{
+    return Sheet(row).Font(row, column).size;
+}
 
-bool WorkbookFile::CellBold(int row, int column) { return Sheet().Font(row, column).bold; }
+bool WorkbookFile::CellBold(int row, int column) { return Sheet(row).Font(row, column).bold; }
 
-int WorkbookFile::LastUsedRow() { return Sheet().LastUsedRow(); }
-int WorkbookFile::LastRow() { return Sheet().MaxRows(); }
+int WorkbookFile::LastUsedRow()
+{
+    Sheet(0);
+    try {
+        return m_sheet->LastUsedRow();
+    } catch (const std::exception&) {
+        RethrowForSheet();
+    }
+}
 
-void WorkbookFile::QuitApplication() { ReleaseApplication(); }
+int WorkbookFile::LastRow() { return Sheet(0).MaxRows(); }
+
+void WorkbookFile::KeepRows(int firstKept, int alsoKept)
+{
+    if (m_sheet)
+        m_sheet->KeepRows(firstKept, alsoKept);
+}
+
+void WorkbookFile::QuitApplication()
+{
+    if (m_sheet) {
+        try {
+            m_sheet->ReadToEnd();
+        } catch (const std::exception&) {
+            RethrowForSheet();
+        }
+    }
+    ReleaseApplication();
+}
+
+std::string WorkbookFile::RepairsSummary() const
+{
+    if (!m_sheet)
+        return m_repairs.Summary();
+    // While the sheet is read: what was mended in the rows read so far (the opening included).
+    const ReadRepairs& soFar = m_sheet->RepairsSoFar();
+    ReadRepairs repairs = soFar.Any() ? soFar : m_repairs;
+    repairs.Note(Repair::LongCellText, m_sheet->CutTextsSoFar());
+    return repairs.Summary();
+}
+
+void WorkbookFile::StopSheet() noexcept
+{
+    if (!m_sheet)
+        return;
+    const std::uint64_t cut = m_sheet->Stop();
+    m_sheet.reset();
+    try {
+        m_repairs = m_source->Repairs();
+        m_repairs.Note(Repair::LongCellText, cut);
+    } catch (...) { // only the summary of what was mended is lost
+    }
+}
 
 void WorkbookFile::ReleaseApplication() noexcept
 {
-    m_sheet.reset();
+    StopSheet();
     m_sheetIndex.reset();
     m_sheetName.clear();
     m_source.reset();

@@ -13,10 +13,16 @@ namespace quillmere {
 
 // The WorksheetAccess of the programs: reads the workbook file itself, read-only, with no
 // spreadsheet application. The format is told by the file's content, not its name. The chosen
-// sheet is parsed on the first cell query, so a broken sheet fails the conversion phase. Failures
-// throw WorksheetError whose UTF-8 message names the book or sheet and the reason.
+// sheet is read from the first cell query on, on a thread of its own ahead of the run where the
+// format allows, so a broken sheet fails the conversion phase (at the latest in QuitApplication,
+// which reads the sheet to its end). Failures throw WorksheetError whose UTF-8 message names the
+// book or sheet and the reason.
 class WorkbookFile final : public WorksheetAccess {
 public:
+    explicit WorkbookFile(StreamLimits limits = {})
+        : m_limits(limits)
+    { }
+
     void ConnectApplication() override { }
     void HideApplication() override { }
     // `fileName` is Windows-1251, as the project holds it.
@@ -30,21 +36,27 @@ public:
     bool CellBold(int row, int column) override;
     int LastUsedRow() override;
     int LastRow() override;
+    void KeepRows(int firstKept, int alsoKept) override;
     void QuitApplication() override;
     void ReleaseApplication() noexcept override;
 
     // What the reader mended in the workbook last opened, for the caller to tell once after the
     // run; empty when nothing was. UTF-8, "книга прочитана с исправлениями: ...". It outlives
     // the release, until the next opening.
-    std::string RepairsSummary() const { return m_repairs.Summary(); }
+    std::string RepairsSummary() const;
 
 private:
-    const SheetStore& Sheet();
+    // The sheet with every row up to `row` in.
+    const SheetStore& Sheet(int row);
+    [[noreturn]] void RethrowForSheet();
+    // Stops the sheet's reader and takes in what it mended.
+    void StopSheet() noexcept;
 
+    StreamLimits m_limits;
     std::unique_ptr<WorkbookSource> m_source;
     std::optional<std::size_t> m_sheetIndex;
     std::string m_sheetName; // Windows-1251, as the workbook spells it
-    std::optional<SheetStore> m_sheet;
+    std::unique_ptr<StreamedSheet> m_sheet;
     ReadRepairs m_repairs;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "workbook/ReadRepairs.h"
 #include "workbook/SheetStore.h"
+#include "workbook/SheetStream.h"
 
 namespace quillmere {
 
@@ -29,6 +31,13 @@ public:
     virtual const std::vector<SheetEntry>& Sheets() const = 0;
     // `index` into Sheets(); the entry is a worksheet. The store comes back finished.
     virtual SheetStore LoadSheet(std::size_t index) = 0;
+    // The same sheet read on a thread of its own while the run goes; a format that does not
+    // stream gives it loaded whole. The source outlives what it gives, and its Repairs are read
+    // only once that has been stopped.
+    virtual std::unique_ptr<StreamedSheet> StreamSheet(std::size_t index, const StreamLimits&)
+    {
+        return std::make_unique<StreamedSheet>(LoadSheet(index));
+    }
     // The damage mended in opening and in every LoadSheet so far.
     const ReadRepairs& Repairs() const { return m_repairs; }
     ReadRepairs& Repairs() { return m_repairs; }

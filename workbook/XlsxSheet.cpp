@@ -1,5 +1,6 @@
 #include "workbook/XlsxSheet.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,55 @@ namespace {
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
 constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
+
+// A <mergeCell> into `merges`, its corners in order; `mergedRows` counts the rows of them all.
+void AddMergedArea(
+    const char** attributes, std::vector<MergedArea>& merges, std::uint64_t& mergedRows)
+{
+    const std::string_view reference = AttributeOr(attributes, "ref");
+    const std::size_t colon = reference.find(':');
+    MergedArea area {};
+    if (colon == std::string_view::npos
+        || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
+        || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
+        return;
+    if (area.firstRow > area.lastRow)
+        std::swap(area.firstRow, area.lastRow);
+    if (area.firstColumn > area.lastColumn)
+        std::swap(area.firstColumn, area.lastColumn);
+    // Clearing costs a search per stored row of an area; a few full-height areas are fine.
+    mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
+    if (mergedRows > kMaxMergedRows)
+        ThrowDamaged("слишком много объединённых ячеек");
+    merges.push_back(area);
+}
+
+// Only the merged areas of a worksheet part.
+class MergedAreasHandler final : public XmlHandler {
+public:
+    explicit MergedAreasHandler(const std::atomic<bool>& cancel)
+        : m_cancel(cancel)
+    { }
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        if (LocalName(name) == "mergeCell")
+            AddMergedArea(attributes, merges, m_mergedRows);
+        else if (m_cancel.load(std::memory_order_relaxed))
+            RequestStop();
+    }
+    void EndElement(std::string_view name) override
+    {
+        if (LocalName(name) == "mergeCells")
+            RequestStop();
+    }
+    void Text(std::string_view) override { }
+
+    std::vector<MergedArea> merges;
+
+private:
+    const std::atomic<bool>& m_cancel;
+    std::uint64_t m_mergedRows = 0;
+};
 
 enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
 
@@ -97,6 +147,8 @@ public:
                 m_inline.End(local);
             }
             SetWantText(m_inValue || (m_inInline && m_inline.WantText()));
+        } else if (local == "row" && m_inSheetData) {
+            m_store.EndRow(m_row);
         } else if (local == "sheetData") {
             m_inSheetData = false;
         } else if (local == "mergeCells") {
@@ -158,25 +210,7 @@ private:
         }
     }
 
-    void Merge(const char** attributes)
-    {
-        const std::string_view reference = AttributeOr(attributes, "ref");
-        const std::size_t colon = reference.find(':');
-        Area area {};
-        if (colon == std::string_view::npos
-            || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
-            || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
-            return;
-        if (area.firstRow > area.lastRow)
-            std::swap(area.firstRow, area.lastRow);
-        if (area.firstColumn > area.lastColumn)
-            std::swap(area.firstColumn, area.lastColumn);
-        // Clearing costs a search per stored row of an area; a few full-height areas are fine.
-        m_mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
-        if (m_mergedRows > kMaxMergedRows)
-            ThrowDamaged("слишком много объединённых ячеек");
-        merges.push_back(area);
-    }
+    void Merge(const char** attributes) { AddMergedArea(attributes, merges, m_mergedRows); }
 
     void Column(const char** attributes)
     {
@@ -389,6 +423,14 @@ XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, Sh
     SheetHandler sheet(store, formats, date1904, repairs);
     ParseXmlEntry(archive, part, sheet);
     return sheet.Take();
+}
+
+std::vector<MergedArea> ReadXlsxMergedAreas(
+    const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel)
+{
+    MergedAreasHandler handler(cancel);
+    ParseXmlEntry(archive, part, handler);
+    return std::move(handler.merges);
 }
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,6 @@ inline constexpr int kXlsxMaxColumns = 16384;
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
 bool ParseCellReference(std::string_view reference, int& row, int& column);
 
-struct MergedArea {
-    int firstRow, firstColumn, lastRow, lastColumn;
-};
-
 // What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
 struct XlsxSheetRead {
     std::vector<MergedArea> merges;
@@ -34,5 +31,10 @@ struct XlsxSheetRead {
 // noted in `repairs`.
 XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, SheetStore& store,
     const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs);
+
+// Only the merged areas of a worksheet part, with the same checks; it ends early, with what it has,
+// once `cancel` is set.
+std::vector<MergedArea> ReadXlsxMergedAreas(
+    const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel);
 
 } // namespace quillmere

@@ -1,9 +1,13 @@
 #include "workbook/XlsxWorkbook.h"
 
+#include <atomic>
+#include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +57,74 @@ public:
 
 struct SheetSource {
     std::string part; // empty when the relationship is missing
+};
+
+// What the run needs of a worksheet part before its rows: the merged areas (written after the
+// cells) and the rows the part says it uses.
+struct SheetOutline {
+    std::vector<MergedArea> merges;
+    int statedLastRow = 0;
+};
+
+// A cheap pass over the inflated bytes tells whether there can be merged areas at all; only then is
+// the part parsed for them. A part in an encoding whose markup is not ASCII is always parsed.
+SheetOutline ReadSheetOutline(
+    const ZipArchive& archive, const std::string& part, const std::atomic<bool>& cancel)
+{
+    constexpr std::string_view kMerge = "mergeCell";
+    constexpr std::string_view kDimension = "dimension ref=\"";
+    SheetOutline outline;
+    ZipEntryReader entry = archive.OpenEntry(part);
+    std::string buffer(std::size_t { 1 } << 20, '\0');
+    std::string tail; // the end of the bytes before, for a name split between two reads
+    bool first = true;
+    bool mayMerge = false;
+    while (!mayMerge && !cancel.load(std::memory_order_relaxed)) {
+        const std::size_t got = entry.Read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        const std::string_view bytes(buffer.data(), got);
+        if (first) {
+            first = false;
+            if (bytes.size() < 4 || bytes.substr(0, 4).find('\0') != std::string_view::npos
+                || static_cast<unsigned char>(bytes[0]) >= 0xFE)
+                mayMerge = true;
+            if (const std::size_t at = bytes.find(kDimension); at != std::string_view::npos) {
+                const std::string_view rest = bytes.substr(at + kDimension.size());
+                const std::string_view ref = rest.substr(0, rest.find('"'));
+                const std::string_view last = ref.substr(ref.find(':') + 1);
+                int row = 0;
+                int column = 0;
+                if (ParseCellReference(last, row, column))
+                    outline.statedLastRow = row;
+            }
+        }
+        tail += bytes.substr(0, std::min(bytes.size(), kMerge.size()));
+        if (tail.find(kMerge) != std::string::npos || bytes.find(kMerge) != std::string_view::npos)
+            mayMerge = true;
+        tail = bytes.substr(bytes.size() - std::min(bytes.size(), kMerge.size()));
+    }
+    if (mayMerge && !cancel.load(std::memory_order_relaxed))
+        outline.merges = ReadXlsxMergedAreas(archive, part, cancel);
+    return outline;
+}
+
+// What a streamed sheet holds beside its reader: the shared strings and their thread, and the
+// outline read on a thread of its own. Destroying it stops both and waits for them.
+struct StreamState {
+    ~StreamState()
+    {
+        cancel = true;
+        if (outlineThread.joinable())
+            outlineThread.join();
+    }
+
+    SharedStrings strings;
+    StringsReader stringsReader;
+    std::atomic<bool> cancel = false;
+    std::thread outlineThread;
+    SheetOutline outline;
+    std::exception_ptr outlineFailure;
 };
 
 class XlsxWorkbook final : public WorkbookSource {
@@ -114,18 +186,7 @@ public:
 
     SheetStore LoadSheet(std::size_t index) override
     {
-        if (index >= m_sheets.size() || m_sheets[index].kind != SheetKind::Worksheet)
-            throw WorksheetError("это не рабочий лист");
-        const std::string& part = m_parts[index].part;
-        if (part.empty() || !m_archive.Contains(part))
-            ThrowDamaged("нет данных листа " + Cp1251ToUtf8(m_sheets[index].name));
-
-        if (!m_formats) {
-            m_formats.emplace();
-            if (!m_stylesPart.empty() && m_archive.Contains(m_stylesPart))
-                *m_formats = ReadXlsxStyles(m_archive, m_stylesPart);
-        }
-
+        const std::string& part = PartToRead(index);
         SheetStore store(kXlsxMaxRows, kXlsxMaxColumns);
         SharedStrings strings;
         XlsxSheetRead sheet;
@@ -156,7 +217,69 @@ public:
         return store;
     }
 
+    std::unique_ptr<StreamedSheet> StreamSheet(
+        std::size_t index, const StreamLimits& limits) override
+    {
+        const std::string part = PartToRead(index);
+        auto state = std::make_shared<StreamState>();
+        if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart))
+            state->stringsReader.Start(m_archive.Reopen(), m_sharedStringsPart, state->strings);
+        state->outlineThread = std::thread([state = state.get(), archive = m_archive.Reopen(), part] {
+            try {
+                state->outline = ReadSheetOutline(archive, part, state->cancel);
+            } catch (...) {
+                state->outlineFailure = std::current_exception();
+            }
+        });
+
+        SheetStreamParts parts;
+        parts.read = [this, part](SheetStore& store) {
+            ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
+            store.Finish();
+        };
+        parts.ready = [state = state.get()] {
+            state->stringsReader.Finish();
+            if (state->outlineThread.joinable())
+                state->outlineThread.join();
+            if (state->outlineFailure)
+                std::rethrow_exception(state->outlineFailure);
+        };
+        parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
+                            SheetStore::FontId font) {
+            const SharedStrings& strings = state->strings;
+            if (index >= strings.texts.size())
+                ThrowDamaged(
+                    "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
+            const SheetStore::TextRef text = strings.texts[index];
+            if (const RichFont* rich = strings.RichFontOf(index))
+                font = window.AddFont(rich->Apply(window.FontById(font)));
+            return std::make_pair(std::string_view(strings.text).substr(text.offset, text.length), font);
+        };
+        parts.repairs = [this] { return m_repairs; };
+        parts.merges = &state->outline.merges;
+        parts.statedLastRow = [state = state.get()] { return state->outline.statedLastRow; };
+        parts.state = std::move(state);
+        return std::make_unique<StreamedSheet>(
+            kXlsxMaxRows, kXlsxMaxColumns, limits, std::move(parts));
+    }
+
 private:
+    // The part of a worksheet that can be read, with the styles read once before it.
+    const std::string& PartToRead(std::size_t index)
+    {
+        if (index >= m_sheets.size() || m_sheets[index].kind != SheetKind::Worksheet)
+            throw WorksheetError("это не рабочий лист");
+        const std::string& part = m_parts[index].part;
+        if (part.empty() || !m_archive.Contains(part))
+            ThrowDamaged("нет данных листа " + Cp1251ToUtf8(m_sheets[index].name));
+        if (!m_formats) {
+            m_formats.emplace();
+            if (!m_stylesPart.empty() && m_archive.Contains(m_stylesPart))
+                *m_formats = ReadXlsxStyles(m_archive, m_stylesPart);
+        }
+        return part;
+    }
+
     ZipArchive m_archive;
     std::vector<SheetEntry> m_sheets;
     std::vector<SheetSource> m_parts;

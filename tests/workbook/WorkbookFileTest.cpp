@@ -167,7 +167,8 @@ std::map<std::string, std::string> FolderFiles(const std::filesystem::path& fold
 TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
 {
     // The reader's whole path (shared strings on their own thread, texts past many MiB, the
-    // store's growth) against the same cells in memory, page for page.
+    // sheet handed over in small batches through a small queue while older rows are let go of)
+    // against the same cells in memory, page for page.
     constexpr int kRows = 200000;
     GeneratedPriceList list = MakePriceList(kRows);
     const TempDir dir;
@@ -190,7 +191,7 @@ TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
         params.AutoNumHtmlRow = true;
         params.HtmlSTblCol = " ";
         params.HtmlETblRec = "|";
-        WorkbookFile book;
+        WorkbookFile book(StreamLimits { 97, std::size_t { 64 } << 10 });
         const ErrorCode result
             = fromFile ? RunConversion(params, book) : RunConversion(params, list.memory);
         EXPECT_EQ(result, ErrorCode::Success);

@@ -1,0 +1,170 @@
+// The two ends of a sheet handed on in rows: the reader's store that gives its rows away in
+// batches, and the window store that takes them and lets go of those behind its reader.
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+#include "workbook/ReadFailure.h"
+#include "workbook/SheetStore.h"
+
+namespace quillmere {
+
+namespace {
+constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
+// A batch closes at a row end past this many cells even when it has fewer rows than asked.
+constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
+// The sink is asked whether to stop after this many cells, so a part without row ends stops too.
+constexpr std::uint32_t kAddsBetweenChecks = 4096;
+// Dropped cells are given back only once there are this many, so a window is not copied for each
+// row it moves.
+constexpr std::size_t kMinCellsToCompact = std::size_t { 1 } << 14;
+} // namespace
+
+void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
+{
+    assert(m_cells.empty() && batchRows > 0);
+    m_sink = &sink;
+    m_batchRows = batchRows;
+}
+
+void SheetStore::CheckNotHandedOn(int row)
+{
+    if (!m_sink)
+        return;
+    if (row < m_nextRow)
+        ThrowDamaged("строки листа идут не по порядку (строка " + std::to_string(row) + ")");
+    m_lastAddedRow = std::max(m_lastAddedRow, row);
+    if (++m_addsSinceCheck >= kAddsBetweenChecks) {
+        m_addsSinceCheck = 0;
+        if (m_sink->Stopped())
+            throw ReadStopped {};
+    }
+}
+
+void SheetStore::EndRow(int row)
+{
+    if (!m_sink || row < m_nextRow)
+        return;
+    if (row - m_nextRow + 1 >= m_batchRows || m_cells.size() >= kMaxBatchCells)
+        HandOn(std::max(row, m_lastAddedRow));
+}
+
+void SheetStore::HandOn(int lastRow)
+{
+    SortCells();
+    Rows rows;
+    rows.m_firstRow = m_nextRow;
+    rows.m_lastRow = lastRow;
+    rows.m_cells = std::move(m_cells);
+    rows.m_text = std::move(m_text);
+    rows.m_rowFonts.swap(m_rowFonts);
+    rows.m_fontBase = static_cast<FontId>(m_fontsHandedOn);
+    rows.m_fonts.assign(m_fonts.begin() + static_cast<std::ptrdiff_t>(m_fontsHandedOn), m_fonts.end());
+    m_fontsHandedOn = m_fonts.size();
+    if (m_columnsChanged)
+        rows.m_columns.emplace(m_columnWidths, m_columnFonts);
+    m_columnsChanged = false;
+    rows.m_defaultWidth = m_defaultWidth;
+    rows.m_defaultFont = m_defaultFont;
+    rows.m_cutTexts = m_cutTexts;
+    m_nextRow = lastRow + 1;
+    m_sink->Take(std::move(rows));
+}
+
+void SheetStore::TakeRows(
+    Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges)
+{
+    assert(rows.m_firstRow == m_rowsTaken + 1 && rows.m_lastRow >= m_rowsTaken);
+    m_fontOfReader.resize(rows.m_fontBase);
+    for (const CellFont& font : rows.m_fonts)
+        m_fontOfReader.push_back(AddFont(font));
+    const auto fontOf = [this](FontId reader) { return m_fontOfReader.at(reader); };
+    if (rows.m_columns) {
+        m_columnWidths = std::move(rows.m_columns->first);
+        m_columnFonts = std::move(rows.m_columns->second);
+        for (int& font : m_columnFonts)
+            if (font != kNoFont)
+                font = fontOf(static_cast<FontId>(font));
+    }
+    m_defaultWidth = rows.m_defaultWidth;
+    m_defaultFont = fontOf(rows.m_defaultFont);
+
+    const std::size_t textBase = m_text.size();
+    m_text.Append(rows.m_text.data(), rows.m_text.size());
+    for (Cell cell : rows.m_cells) {
+        cell.font = fontOf(cell.font);
+        if (cell.textLength == kPendingLength) {
+            const auto [text, font] = resolve(*this, cell.textOffset, cell.font);
+            const std::string_view capped = Capped(text);
+            cell.textOffset = static_cast<std::uint32_t>(m_text.size());
+            cell.textLength = static_cast<std::uint32_t>(capped.size());
+            cell.font = font;
+            m_text.Append(capped.data(), capped.size());
+        } else {
+            cell.textOffset += static_cast<std::uint32_t>(textBase);
+        }
+        m_cells.push_back(cell);
+    }
+    if (m_text.size() > std::numeric_limits<std::uint32_t>::max() - 1)
+        throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
+    for (auto [row, font] : rows.m_rowFonts)
+        m_rowFonts.emplace_back(row, fontOf(font));
+
+    m_rowsTaken = rows.m_lastRow;
+    m_readerCutTexts = rows.m_cutTexts;
+    m_finished = true;
+    for (const MergedArea& area : merges)
+        if (area.lastRow >= rows.m_firstRow && area.firstRow <= rows.m_lastRow)
+            ClearMergedRows(area, std::max(area.firstRow, rows.m_firstRow),
+                std::min(area.lastRow, rows.m_lastRow));
+}
+
+void SheetStore::DropRowsBefore(int firstKept, int alsoKept)
+{
+    if (firstKept <= m_firstKept)
+        return;
+    m_firstKept = firstKept;
+    m_alsoKept = alsoKept;
+    const auto rowBefore = [](std::uint32_t limit) {
+        return [limit](const Cell& cell) { return cell.row < limit; };
+    };
+    const auto kept = static_cast<std::uint32_t>(std::max(alsoKept, 0));
+    Cell* live = std::partition_point(
+        m_cells.begin(), m_cells.end(), rowBefore(static_cast<std::uint32_t>(firstKept)));
+    Cell* heading = std::partition_point(m_cells.begin(), live, rowBefore(kept));
+    Cell* headingEnd = std::partition_point(heading, live, rowBefore(kept + 1));
+    const auto dead = static_cast<std::size_t>((live - m_cells.begin()) - (headingEnd - heading));
+    const auto liveCount = static_cast<std::size_t>(m_cells.end() - live);
+    if (dead < kMinCellsToCompact || dead < liveCount)
+        return;
+
+    // The heading row's cells first, each with its text, then the live cells with the texts from
+    // the lowest of theirs on.
+    MappedArray<Cell> cells;
+    MappedArray<char> text;
+    for (const Cell* cell = heading; cell != headingEnd; ++cell) {
+        Cell copy = *cell;
+        copy.textOffset = static_cast<std::uint32_t>(text.size());
+        text.Append(m_text.data() + cell->textOffset, cell->textLength);
+        cells.push_back(copy);
+    }
+    std::uint32_t lowest = static_cast<std::uint32_t>(m_text.size());
+    for (const Cell* cell = live; cell != m_cells.end(); ++cell)
+        lowest = std::min(lowest, cell->textOffset);
+    const auto shift = static_cast<std::int64_t>(text.size()) - lowest;
+    text.Append(m_text.data() + lowest, m_text.size() - lowest);
+    for (const Cell* cell = live; cell != m_cells.end(); ++cell) {
+        Cell copy = *cell;
+        copy.textOffset = static_cast<std::uint32_t>(copy.textOffset + shift);
+        cells.push_back(copy);
+    }
+    m_cells = std::move(cells);
+    m_text = std::move(text);
+    m_rowStart = 0;
+
+    std::erase_if(m_rowFonts, [&](const auto& entry) {
+        return entry.first < static_cast<std::uint32_t>(firstKept) && entry.first != kept;
+    });
+}
+
+} // namespace quillmere

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "workbook/ReadRepairs.h"
+#include "workbook/SheetStore.h"
+
+namespace quillmere {
+
+// How a sheet goes from its reader thread to the run: batches of at least `batchRows` rows, and
+// the reader waits while `queuedBytes` of them are handed over and not yet taken. Memory stays
+// flat in the number of rows: the batches on their way plus the rows the run may still read.
+struct StreamLimits {
+    int batchRows = 4096;
+    std::size_t queuedBytes = std::size_t { 16 } << 20;
+};
+
+// What a format reader gives for its sheet to stream.
+struct SheetStreamParts {
+    // Runs on the reader thread: fills the store, which hands its rows on, and finishes it.
+    std::function<void(SheetStore& store)> read;
+    // Runs on the run's thread before the first rows are taken (the shared strings and the merged
+    // areas must be in by then); its failure is the sheet's.
+    std::function<void()> ready;
+    SheetStore::PendingText resolve;
+    // Filled by `ready`; the window clears them in every batch.
+    const std::vector<MergedArea>* merges = nullptr;
+    // What the parts above use; let go of after the reader thread has ended.
+    std::shared_ptr<void> state;
+    // The last row the part says it uses, for a progress figure; 0 when it does not say.
+    std::function<int()> statedLastRow;
+    // What the reader has mended so far; asked on the reader thread as each batch is handed on.
+    std::function<ReadRepairs()> repairs;
+};
+
+// One sheet read ahead of the run on a thread of its own, or one loaded whole. Rows come as the
+// run asks for them: a row the reader has not reached yet is waited for, rows behind the run are
+// let go of once it says it reads them no more. A failure of the reader reaches the run at the
+// first row it did not give, or at ReadToEnd. Destroying it stops the reader and waits for it.
+// The methods are called from one thread.
+class StreamedSheet final {
+public:
+    StreamedSheet(int maxRows, int maxColumns, StreamLimits limits, SheetStreamParts parts);
+    // A sheet loaded whole: nothing is read ahead or let go of.
+    explicit StreamedSheet(SheetStore loaded);
+    ~StreamedSheet();
+    StreamedSheet(const StreamedSheet&) = delete;
+    StreamedSheet& operator=(const StreamedSheet&) = delete;
+
+    // The store with every row up to `row` in; for a row outside the edge nothing is waited for,
+    // and the store's queries refuse it.
+    const SheetStore& Through(int row);
+    // See WorksheetAccess::KeepRows.
+    void KeepRows(int firstKept, int alsoKept);
+    // The last row that holds a cell when the whole part fits the hand-over; else what the part
+    // says; else 0.
+    int LastUsedRow();
+    // Reads the rest of the part, keeping nothing of it, and throws what the reader threw.
+    void ReadToEnd();
+    // Stops the reader and waits for it; returns the texts cut by both ends. Nothing else may be
+    // called afterwards.
+    std::uint64_t Stop();
+    // What the reader had mended in the rows taken so far, and the texts cut in them.
+    const ReadRepairs& RepairsSoFar() const { return m_repairs; }
+    std::uint64_t CutTextsSoFar() const { return m_window.CutTexts(); }
+
+private:
+    class Queue;
+
+    // Takes the next batch into the window; false at the end of the part.
+    bool TakeNext();
+    void Ready();
+
+    SheetStore m_window;
+    std::unique_ptr<Queue> m_queue;
+    SheetStreamParts m_parts;
+    std::unique_ptr<SheetStore> m_reader; // touched by the reader thread only, until it ends
+    std::thread m_thread;
+    bool m_ready = false;
+    bool m_ended = false;
+    bool m_streamed = false;
+    int m_alsoKept = 0;
+    ReadRepairs m_repairs;
+};
+
+} // namespace quillmere
