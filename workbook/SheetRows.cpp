@@ -59,7 +59,8 @@ void SheetStore::HandOn(int lastRow)
     rows.m_text = std::move(m_text);
     rows.m_rowFonts.swap(m_rowFonts);
     rows.m_fontBase = static_cast<FontId>(m_fontsHandedOn);
-    rows.m_fonts.assign(m_fonts.begin() + static_cast<std::ptrdiff_t>(m_fontsHandedOn), m_fonts.end());
+    rows.m_fonts.assign(
+        m_fonts.begin() + static_cast<std::ptrdiff_t>(m_fontsHandedOn), m_fonts.end());
     m_fontsHandedOn = m_fonts.size();
     if (m_columnsChanged)
         rows.m_columns.emplace(m_columnWidths, m_columnFonts);

@@ -27,7 +27,8 @@ public:
         std::unique_lock lock(m_mutex);
         m_readerWaits = !m_queue.empty() && m_bytes >= m_maxBytes;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_stopped || m_queue.empty() || m_bytes < m_maxBytes; });
+        m_changed.wait(
+            lock, [this] { return m_stopped || m_queue.empty() || m_bytes < m_maxBytes; });
         m_readerWaits = false;
         if (m_stopped)
             throw SheetStore::ReadStopped {};
@@ -98,7 +99,8 @@ private:
     std::exception_ptr m_failure;
 };
 
-StreamedSheet::StreamedSheet(int maxRows, int maxColumns, StreamLimits limits, SheetStreamParts parts)
+StreamedSheet::StreamedSheet(
+    int maxRows, int maxColumns, StreamLimits limits, SheetStreamParts parts)
     : m_window(maxRows, maxColumns)
     , m_queue(std::make_unique<Queue>(limits.queuedBytes, parts.repairs))
     , m_parts(std::move(parts))
@@ -159,8 +161,8 @@ bool StreamedSheet::TakeNext()
         return false;
     }
     static const std::vector<MergedArea> kNoMerges;
-    m_window.TakeRows(std::move(batch->rows), m_parts.resolve,
-        m_parts.merges ? *m_parts.merges : kNoMerges);
+    m_window.TakeRows(
+        std::move(batch->rows), m_parts.resolve, m_parts.merges ? *m_parts.merges : kNoMerges);
     m_repairs = batch->repairs;
     return true;
 }

@@ -128,10 +128,7 @@ double WorkbookFile::CellColumnWidth(int row, int column)
     return sheet.ColumnWidth(column);
 }
 
-double WorkbookFile::CellFontSize(int row, int column)
-{
-    return Sheet(row).Font(row, column).size;
-}
+double WorkbookFile::CellFontSize(int row, int column) { return Sheet(row).Font(row, column).size; }
 
 bool WorkbookFile::CellBold(int row, int column) { return Sheet(row).Font(row, column).bold; }
 

@@ -224,13 +224,14 @@ public:
         auto state = std::make_shared<StreamState>();
         if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart))
             state->stringsReader.Start(m_archive.Reopen(), m_sharedStringsPart, state->strings);
-        state->outlineThread = std::thread([state = state.get(), archive = m_archive.Reopen(), part] {
-            try {
-                state->outline = ReadSheetOutline(archive, part, state->cancel);
-            } catch (...) {
-                state->outlineFailure = std::current_exception();
-            }
-        });
+        state->outlineThread
+            = std::thread([state = state.get(), archive = m_archive.Reopen(), part] {
+                  try {
+                      state->outline = ReadSheetOutline(archive, part, state->cancel);
+                  } catch (...) {
+                      state->outlineFailure = std::current_exception();
+                  }
+              });
 
         SheetStreamParts parts;
         parts.read = [this, part](SheetStore& store) {
@@ -244,8 +245,8 @@ public:
             if (state->outlineFailure)
                 std::rethrow_exception(state->outlineFailure);
         };
-        parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
-                            SheetStore::FontId font) {
+        parts.resolve = [state = state.get()](
+                            SheetStore& window, std::uint32_t index, SheetStore::FontId font) {
             const SharedStrings& strings = state->strings;
             if (index >= strings.texts.size())
                 ThrowDamaged(
@@ -253,7 +254,8 @@ public:
             const SheetStore::TextRef text = strings.texts[index];
             if (const RichFont* rich = strings.RichFontOf(index))
                 font = window.AddFont(rich->Apply(window.FontById(font)));
-            return std::make_pair(std::string_view(strings.text).substr(text.offset, text.length), font);
+            return std::make_pair(
+                std::string_view(strings.text).substr(text.offset, text.length), font);
         };
         parts.repairs = [this] { return m_repairs; };
         parts.merges = &state->outline.merges;
