@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ForwardingWorksheet.h"
 #include "tests/support/MemoryWorksheet.h"
 #include "tests/support/SmallPriceList.h"
 #include "tests/support/TestSupport.h"
@@ -415,6 +416,76 @@ TEST_F(RunConversionTest, LooksAheadOverEachRowOnce)
     EXPECT_EQ(Run(), ErrorCode::Success);
     EXPECT_EQ(written.size(), 500u);
     EXPECT_LT(sheet.Calls(Operation::CellBold), 120000); // not 500 times the window
+}
+
+// A sheet that lets rows go as the run says, as a streamed one does: reading one fails the run.
+class ForgetfulSheet final : public ForwardingWorksheet {
+public:
+    using ForwardingWorksheet::ForwardingWorksheet;
+    std::string CellText(int row, int column) override
+    {
+        Check(row);
+        return Inner().CellText(row, column);
+    }
+    std::string_view CellTextView(int row, int column, std::string& scratch) override
+    {
+        Check(row);
+        return Inner().CellTextView(row, column, scratch);
+    }
+    double CellColumnWidth(int row, int column) override
+    {
+        Check(row);
+        return Inner().CellColumnWidth(row, column);
+    }
+    double CellFontSize(int row, int column) override
+    {
+        Check(row);
+        return Inner().CellFontSize(row, column);
+    }
+    bool CellBold(int row, int column) override
+    {
+        Check(row);
+        return Inner().CellBold(row, column);
+    }
+    void KeepRows(int firstKept, int alsoKept) override
+    {
+        EXPECT_GE(firstKept, m_firstKept) << "rows only move on";
+        m_firstKept = firstKept;
+        m_alsoKept = alsoKept;
+    }
+
+private:
+    void Check(int row) const
+    {
+        if (row < m_firstKept && row != m_alsoKept)
+            throw std::logic_error("row " + std::to_string(row) + " was let go");
+    }
+    int m_firstKept = 1;
+    int m_alsoKept = 0;
+};
+
+TEST_F(RunConversionTest, ReadsNoRowItLetGo)
+{
+    FillColumn(sheet, 1,
+        { "Head", "#Main", "a", "b", "##Sub", "c", "d", "e", "f", "g", "##Sub2", "h", "#Next", "i",
+            "j", "k", "l", "m", "n", "##Sub3", "o", "p", "q", "", "after" });
+    params.HeadRowNum = 1;
+    params.FirstRow = 2;
+    for (const int window : { 0, 1, 2, 7 }) {
+        for (const int pageRows : { 1, 3, 5 }) {
+            SCOPED_TRACE(testing::Message() << "window " << window << ", page " << pageRows);
+            params.NotCuttedRowNum = window;
+            params.MaxHtmlRow = pageRows;
+            const TempDir plainDir;
+            const TempDir forgetfulDir;
+            params.OutHtmlDir = plainDir.path().string();
+            ASSERT_EQ(Run(), ErrorCode::Success);
+            params.OutHtmlDir = forgetfulDir.path().string();
+            ForgetfulSheet forgetful(sheet);
+            ASSERT_EQ(RunConversion(params, forgetful), ErrorCode::Success);
+            EXPECT_EQ(Pages(forgetfulDir.path()), Pages(plainDir.path()));
+        }
+    }
 }
 
 TEST_F(RunConversionTest, SheetFilledToItsLastRowEndsAsIfAnEmptyRowFollowed)
