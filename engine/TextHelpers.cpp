@@ -99,18 +99,14 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
 {
     m_scratchFolded.resize(entry.size());
     char* folded = m_scratchFolded.data();
-    // Only a stripped entry differs from the text given; the rest is taken from there.
-    if (strip)
-        m_scratch.resize(entry.size());
-    char* kept = strip ? m_scratch.data() : nullptr;
     std::size_t length = 0;
+    bool stripped = false;
     for (const char c : entry) {
-        if (strip && IsQuoteOrSlash(c))
+        if (strip && IsQuoteOrSlash(c)) {
+            stripped = true;
             continue;
-        folded[length] = kFold(c);
-        if (strip)
-            kept[length] = c;
-        ++length;
+        }
+        folded[length++] = kFold(c);
     }
     const std::string_view key(folded, length);
     if ((m_ends.size() + 1) * 2 > m_slots.size())
@@ -131,10 +127,14 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     }
     if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         throw std::length_error("too many keywords on one page");
-    if (strip)
-        m_text.append(kept, length);
-    else
+    // Only an entry that held quotes or slashes differs from the text given.
+    if (stripped) {
+        for (const char c : entry)
+            if (!IsQuoteOrSlash(c))
+                m_text += c;
+    } else {
         m_text.append(entry);
+    }
     m_folded += key;
     m_ends.push_back(m_text.size());
     m_hashes.push_back(hash);
@@ -156,9 +156,13 @@ void PageLineList::Clear()
 std::string& PageLineList::AppendInPlace()
 {
     constexpr std::size_t kBlockSize = 1 << 20;
+    // A page's first block starts small and grows, since most pages are far below a block and
+    // each one's blocks go to the page writer with the page.
+    constexpr std::size_t kFirstBlockSize = 1 << 16;
     if (m_blocks.empty() || m_blocks.back().size() >= kBlockSize) {
         m_blocks.emplace_back();
-        m_blocks.back().reserve(kBlockSize + kBlockSize / 8);
+        m_blocks.back().reserve(
+            m_blocks.size() == 1 ? kFirstBlockSize : kBlockSize + kBlockSize / 8);
     }
     ++m_count;
     return m_blocks.back();

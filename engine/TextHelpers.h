@@ -47,7 +47,6 @@ private:
     std::vector<std::size_t> m_ends;   // where each entry ends in both
     std::vector<std::size_t> m_hashes; // of each entry's folded key
     std::vector<Slot> m_slots;         // a power of two in size, at most half full
-    std::string m_scratch;
     std::string m_scratchFolded;
 };
 
