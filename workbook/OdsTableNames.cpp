@@ -7,6 +7,18 @@
 #include "workbook/XmlValues.h"
 
 namespace quillmere {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t SkipBlanks(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    return at;
+}
+
+} // namespace
 
 void TableNameScanner::Feed(std::string_view chunk)
 {
@@ -58,14 +70,7 @@ void TableNameScanner::Step(char c)
         m_state = c == '!' || c == '?' ? State::Other : State::Name;
         break;
     case State::Name:
-        if (IsDelimiter(c)) {
-            m_tag.clear();
-            m_isTable = m_name == "table:table" || m_name == "/table:table";
-            m_state = State::Tag;
-            Step(c);
-        } else if (m_name.size() < 64) {
-            m_name += c;
-        }
+        StepName(c);
         break;
     case State::Tag:
         if (m_isTable)
@@ -85,35 +90,53 @@ void TableNameScanner::Step(char c)
             m_state = State::Tag;
         break;
     case State::Other:
-        // "<!--", "<![CDATA[" and the rest are told apart by their first characters.
-        m_name += c;
-        if (m_name == "!--") {
-            m_state = State::Comment;
-            m_tail.clear();
-        } else if (m_name == "![CDATA[") {
-            m_state = State::CData;
-            m_tail.clear();
-        } else if (c == '>' && m_name != "!-"
-            && !std::string_view("![CDATA[").starts_with(m_name)) {
-            m_state = State::Text;
-        }
+        StepOther(c);
         break;
     case State::Comment:
     case State::CData:
-        m_tail += c;
-        if (m_tail.size() > 3)
-            m_tail.erase(0, 1);
-        if ((m_state == State::Comment && m_tail == "-->")
-            || (m_state == State::CData && m_tail == "]]>"))
-            m_state = State::Text;
+        StepSkipped(c);
         break;
     }
 }
 
-bool TableNameScanner::IsDelimiter(char c)
+void TableNameScanner::StepName(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
+    if (IsDelimiter(c)) {
+        m_tag.clear();
+        m_isTable = m_name == "table:table" || m_name == "/table:table";
+        m_state = State::Tag;
+        Step(c);
+    } else if (m_name.size() < 64) {
+        m_name += c;
+    }
 }
+
+void TableNameScanner::StepOther(char c)
+{
+    // "<!--", "<![CDATA[" and the rest are told apart by their first characters.
+    m_name += c;
+    if (m_name == "!--") {
+        m_state = State::Comment;
+        m_tail.clear();
+    } else if (m_name == "![CDATA[") {
+        m_state = State::CData;
+        m_tail.clear();
+    } else if (c == '>' && m_name != "!-" && !std::string_view("![CDATA[").starts_with(m_name)) {
+        m_state = State::Text;
+    }
+}
+
+void TableNameScanner::StepSkipped(char c)
+{
+    m_tail += c;
+    if (m_tail.size() > 3)
+        m_tail.erase(0, 1);
+    if ((m_state == State::Comment && m_tail == "-->")
+        || (m_state == State::CData && m_tail == "]]>"))
+        m_state = State::Text;
+}
+
+bool TableNameScanner::IsDelimiter(char c) { return IsBlank(c) || c == '>' || c == '/'; }
 
 void TableNameScanner::Keep(char c)
 {
@@ -140,32 +163,22 @@ void TableNameScanner::EndTag()
 
 std::string TableNameScanner::NameAttribute() const
 {
-    std::size_t at = 0;
-    for (;;) {
-        at = m_tag.find("table:name", at);
-        if (at == std::string::npos)
-            return {};
-        std::size_t i = at + 10;
-        const bool boundary = at > 0
-            && (m_tag[at - 1] == ' ' || m_tag[at - 1] == '\t' || m_tag[at - 1] == '\n'
-                || m_tag[at - 1] == '\r');
-        while (i < m_tag.size()
-            && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n' || m_tag[i] == '\r'))
-            ++i;
-        if (boundary && i < m_tag.size() && m_tag[i] == '=') {
-            ++i;
-            while (i < m_tag.size()
-                && (m_tag[i] == ' ' || m_tag[i] == '\t' || m_tag[i] == '\n' || m_tag[i] == '\r'))
-                ++i;
-            if (i < m_tag.size() && (m_tag[i] == '"' || m_tag[i] == '\'')) {
-                const std::size_t close = m_tag.find(m_tag[i], i + 1);
-                if (close != std::string::npos)
-                    return DecodeXmlReferences(
-                        std::string_view(m_tag).substr(i + 1, close - i - 1));
-            }
-        }
-        at += 10;
+    const std::string_view tag(m_tag);
+    for (std::size_t at = tag.find("table:name"); at != std::string_view::npos;
+         at = tag.find("table:name", at + 10)) {
+        if (at == 0 || !IsBlank(tag[at - 1]))
+            continue; // the end of another attribute's name
+        std::size_t i = SkipBlanks(tag, at + 10);
+        if (i == tag.size() || tag[i] != '=')
+            continue;
+        i = SkipBlanks(tag, i + 1);
+        if (i == tag.size() || (tag[i] != '"' && tag[i] != '\''))
+            continue;
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close != std::string_view::npos)
+            return DecodeXmlReferences(tag.substr(i + 1, close - i - 1));
     }
+    return {};
 }
 
 std::vector<std::string> ScanTableNames(const ZipArchive& archive)

@@ -23,7 +23,11 @@ private:
     enum class State { Text, TagStart, Name, Tag, Quote, Comment, CData, Other };
     static constexpr std::size_t kMaxTagBytes = 1 << 20;
 
+    // The hot states, text and the insides of tags, stay in Step itself.
     void Step(char c);
+    void StepName(char c);
+    void StepOther(char c);   // after "<!" or "<?"
+    void StepSkipped(char c); // inside a comment or a CDATA section
     static bool IsDelimiter(char c);
     void Keep(char c);
     void EndTag();
