@@ -8,6 +8,7 @@
 #include <expat.h>
 
 #include "workbook/ReadFailure.h"
+#include "workbook/XmlParts.h"
 
 namespace quillmere {
 

@@ -9,12 +9,10 @@ namespace quillmere {
 
 struct ExpatSession; // expat's parser and what its callbacks need, kept out of this header
 
-// The reason a part is refused for declaring a document type, whichever parser found it.
-inline constexpr std::string_view kDocumentTypeRefused = "объявление типа документа не допускается";
-
-// The XmlHandler events from expat: the way for parts declared in an encoding other than UTF-8,
-// and the reference the own tokenizer is checked against. Fed in pieces of any size; failures
-// as ParseXmlEntry's (see XmlParts.h). The one unit that sees expat.
+// The XmlHandler events from expat: the reference the own tokenizer and transcoding are checked
+// against by the tests and the fuzzer, in a library of its own that the programs do not link.
+// Fed in pieces of any size; failures as XmlPartParser's (see XmlParts.h). The one unit that sees
+// expat.
 class ExpatParse final {
 public:
     ExpatParse(std::string_view partName, XmlHandler& handler);

@@ -3,15 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "workbook/ExpatParse.h"
 #include "workbook/ReadFailure.h"
-#include "workbook/XmlTokenizer.h"
 
 namespace quillmere {
 
 namespace {
 
-constexpr int kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkBytes = 256 * 1024;
 
 [[noreturn]] void Fail(std::string_view partName, const XmlSyntaxError& error)
 {
@@ -21,72 +19,84 @@ constexpr int kChunkBytes = 256 * 1024;
         partName, std::string(error.what()) + ", строка " + std::to_string(error.Line()));
 }
 
-// Reads the part through the tokenizer. The bytes before the end of the XML declaration are kept
-// so that a part in another encoding can start over with expat.
-class EntryParse final {
-public:
-    EntryParse(ZipEntryReader& reader, XmlHandler& handler)
-        : m_reader(reader)
-        , m_handler(handler)
-        , m_tokenizer(handler)
-    { }
-
-    void Run()
-    {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-        try {
-            for (;;) {
-                const std::size_t got = m_reader.Read(buffer.get(), kChunkBytes);
-                if (got == 0) {
-                    m_tokenizer.Finish();
-                    return;
-                }
-                const std::string_view bytes(buffer.get(), got);
-                if (!m_tokenizer.PastDeclaration())
-                    m_head.append(bytes);
-                if (!m_tokenizer.Feed(bytes))
-                    return;
-            }
-        } catch (const XmlSyntaxError& error) {
-            if (error.Fault() != XmlFault::ForeignEncoding)
-                Fail(m_reader.Name(), error);
-        }
-        ExpatParse expat(m_reader.Name(), m_handler);
-        if (!expat.Feed(m_head, false))
-            return;
-        for (;;) {
-            const std::size_t got = m_reader.Read(buffer.get(), kChunkBytes);
-            if (!expat.Feed(std::string_view(buffer.get(), got), got == 0) || got == 0)
-                return;
-        }
-    }
-
-private:
-    ZipEntryReader& m_reader;
-    XmlHandler& m_handler;
-    XmlTokenizer m_tokenizer;
-    std::string m_head;
-};
-
 } // namespace
+
+XmlPartParser::XmlPartParser(std::string_view partName, XmlHandler& handler)
+    : m_partName(partName)
+    , m_tokenizer(handler)
+{ }
+
+bool XmlPartParser::Feed(std::string_view bytes)
+{
+    if (m_started)
+        return Pass(bytes);
+    if (m_head.empty() && SniffXmlEncoding(bytes, false).kind != SniffedEncoding::Kind::Undecided)
+        return Start(bytes, false);
+    m_head.append(bytes);
+    if (SniffXmlEncoding(m_head, false).kind == SniffedEncoding::Kind::Undecided)
+        return true;
+    const std::string head = std::move(m_head);
+    return Start(head, false);
+}
+
+void XmlPartParser::Finish()
+{
+    if (!m_started) {
+        const std::string head = std::move(m_head);
+        if (!Start(head, true))
+            return;
+    }
+    try {
+        if (m_transcoder && !m_tokenizer.Feed(m_transcoder->Finish()))
+            return;
+        m_tokenizer.Finish();
+    } catch (const XmlSyntaxError& error) {
+        Fail(m_partName, error);
+    }
+}
+
+bool XmlPartParser::Start(std::string_view head, bool whole)
+{
+    const SniffedEncoding encoding = SniffXmlEncoding(head, whole);
+    if (encoding.kind != SniffedEncoding::Kind::Utf8)
+        m_transcoder.emplace(encoding, m_partName);
+    m_started = true;
+    return Pass(head);
+}
+
+bool XmlPartParser::Pass(std::string_view bytes)
+{
+    try {
+        if (!m_transcoder)
+            return m_tokenizer.Feed(bytes);
+        if (!m_tokenizer.Feed(m_transcoder->Convert(bytes)))
+            return false;
+    } catch (const XmlSyntaxError& error) {
+        Fail(m_partName, error);
+    }
+    m_transcoder->ThrowIfFaulty();
+    return true;
+}
 
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler)
 {
     ZipEntryReader reader = archive.OpenEntry(entryName);
-    EntryParse(reader, handler).Run();
+    XmlPartParser parser(reader.Name(), handler);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    for (;;) {
+        const std::size_t got = reader.Read(buffer.get(), kChunkBytes);
+        if (got == 0)
+            return parser.Finish();
+        if (!parser.Feed(std::string_view(buffer.get(), got)))
+            return;
+    }
 }
 
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler)
 {
-    XmlTokenizer tokenizer(handler);
-    try {
-        if (tokenizer.Feed(xml))
-            tokenizer.Finish();
-    } catch (const XmlSyntaxError& error) {
-        if (error.Fault() != XmlFault::ForeignEncoding)
-            Fail(partName, error);
-        ParseXmlTextWithExpat(xml, partName, handler);
-    }
+    XmlPartParser parser(partName, handler);
+    if (parser.Feed(xml))
+        parser.Finish();
 }
 
 } // namespace quillmere

@@ -1,16 +1,47 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "workbook/XmlEncoding.h"
 #include "workbook/XmlHandler.h"
+#include "workbook/XmlTokenizer.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
 
-// Streams an entry of the archive through the handler, never holding the whole part: the own
-// tokenizer reads it, and expat takes over a part declared in another encoding. A part that is
-// not well-formed, or that declares a document type (entities could blow it up), fails with
-// WorkbookReadError "файл повреждён: <part>: ..." of the kind Damaged.
+// The reason a part is refused for declaring a document type, whichever parser found it.
+inline constexpr std::string_view kDocumentTypeRefused = "объявление типа документа не допускается";
+
+// One part from its bytes to the handler's events, fed in pieces of any size. The own tokenizer
+// reads it; a part in UTF-16 or declared in another encoding is converted to UTF-8 on the way
+// (XmlTranscoder), so the same checks and limits hold for it. A part that is not well-formed,
+// that declares a document type (entities could blow it up), or whose bytes its encoding does
+// not allow, fails with WorkbookReadError "файл повреждён: <part>: ..." of the kind Damaged.
+class XmlPartParser final {
+public:
+    XmlPartParser(std::string_view partName, XmlHandler& handler);
+
+    // Parses the next bytes; false once the handler has asked to stop (the rest is not read).
+    bool Feed(std::string_view bytes);
+    // The end of the part: fails unless the document was complete.
+    void Finish();
+    // Whether a name held a character past ASCII (see XmlTokenizer).
+    bool SawNonAsciiName() const { return m_tokenizer.SawNonAsciiName(); }
+
+private:
+    bool Pass(std::string_view bytes);
+    bool Start(std::string_view head, bool whole);
+
+    std::string_view m_partName;
+    XmlTokenizer m_tokenizer;
+    bool m_started = false;
+    std::string m_head; // the first bytes, while they cannot tell the encoding yet
+    std::optional<XmlTranscoder> m_transcoder;
+};
+
+// Streams an entry of the archive through the handler, never holding the whole part.
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler);
 // The same for text already in memory; `partName` names it in messages.
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler);

@@ -38,12 +38,17 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Each of these comes only from dpkg-shlibdeps reading the programs, with a version bound.
-for library in libc6 libstdc++6 libqt6widgets6 libqt6core6 libzip4 libexpat1 libgsf-1-114; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6core6 libzip4 libgsf-1-114; do
     [[ ", $depends" == *", $library (>= "* ]] || {
         echo "dependency not derived from the programs: $library"
         fail=1
     }
 done
+# expat is only the tests' reference parser; the programs read XML with their own tokenizer.
+[[ "$depends" != *libexpat* ]] || {
+    echo "the programs link expat"
+    fail=1
+}
 [[ ", $depends," == *", qt6-translations-l10n,"* ]] || {
     echo "the Russian Qt translation is not a dependency"
     fail=1

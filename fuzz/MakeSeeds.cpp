@@ -1,0 +1,104 @@
+// Writes the fuzz seeds that are made rather than kept: small workbooks whose parts inflate to
+// tens of megabytes, so they cost less to build than to store.
+//
+//     MakeSeeds FOLDER [CHARACTERS]
+//
+// FOLDER/utf16-long-attribute.xlsx: a worksheet in UTF-16 whose one cell carries an attribute of
+// CHARACTERS characters (31 MiB unless given), deflated to a few dozen kilobytes.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <zlib.h>
+
+#include "fuzz/Packages.h"
+#include "tests/support/StoredZip.h"
+
+namespace quillmere::fuzz {
+namespace {
+
+std::string Utf16Le(std::string_view ascii)
+{
+    std::string out;
+    out.reserve(2 * ascii.size());
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string Deflated(const std::string& data)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    return out;
+}
+
+RawZipEntry DeflatedEntry(std::string name, const std::string& data)
+{
+    return { std::move(name), Deflated(data), 8, Crc32(data),
+        static_cast<std::uint32_t>(data.size()) };
+}
+
+std::string LongAttributeWorkbook(std::size_t characters)
+{
+    std::string sheet = "\xFF\xFE"
+        + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><sheetData><row r=\"1\">"
+                  "<c r=\"A1\" t=\"inlineStr\" x=\"");
+    sheet.append(2 * characters, '\0');
+    for (std::size_t i = sheet.size() - 2 * characters; i < sheet.size(); i += 2)
+        sheet[i] = 'x';
+    sheet += Utf16Le("\"><is><t>1</t></is></c></row></sheetData></worksheet>");
+    return RawZip({ DeflatedEntry("[Content_Types].xml", kContentTypes),
+        DeflatedEntry("_rels/.rels", kRootRels), DeflatedEntry("xl/workbook.xml", kWorkbook),
+        DeflatedEntry("xl/_rels/workbook.xml.rels", kWorkbookRels),
+        DeflatedEntry("xl/sheet1.xml", sheet), DeflatedEntry("xl/strings.xml", "<sst/>"),
+        DeflatedEntry("xl/styles.xml", "<styleSheet/>") });
+}
+
+void Write(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace
+} // namespace quillmere::fuzz
+
+int main(int argc, char** argv)
+{
+    using namespace quillmere::fuzz;
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: MakeSeeds FOLDER [CHARACTERS]\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path folder(argv[1]);
+        std::filesystem::create_directories(folder);
+        const std::size_t characters
+            = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : std::size_t { 31 } << 20;
+        Write(folder / "utf16-long-attribute.xlsx", LongAttributeWorkbook(characters));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MakeSeeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
