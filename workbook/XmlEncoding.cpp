@@ -11,8 +11,13 @@
 namespace quillmere {
 
 struct IconvSession {
-    iconv_t descriptor;
+    explicit IconvSession(iconv_t opened)
+        : descriptor(opened)
+    { }
     ~IconvSession() { iconv_close(descriptor); }
+    IconvSession(const IconvSession&) = delete;
+    IconvSession& operator=(const IconvSession&) = delete;
+    iconv_t descriptor;
 };
 
 namespace {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/StoredZip.h"
+#include "tests/support/XmlEventRecorder.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlValues.h"
+#include "workbook/ZipArchive.h"
 
 namespace quillmere {
 namespace {
@@ -55,6 +58,24 @@ TEST(ParseXmlText, ReportsEventsAndRefusesDocumentTypes)
     }
     Recorder throwing;
     EXPECT_THROW(ParseXmlText("<a><throw/></a>", "part.xml", throwing), std::runtime_error);
+}
+
+// An entry in UTF-16 is read in pieces whose ends fall inside surrogate pairs: each character
+// still arrives whole.
+TEST(ParseXmlEntry, ConvertsCharactersSplitBetweenReads)
+{
+    const std::size_t count = 100000; // 400 KB of pairs, past one read of the entry
+    std::string part = std::string("\xFF\xFE<\0a\0>\0x\0", 10);
+    std::string expected = "<a>x";
+    for (std::size_t i = 0; i < count; ++i) {
+        part.append("\x3D\xD8\x00\xDE", 4); // U+1F600
+        expected += "\xF0\x9F\x98\x80";
+    }
+    part += std::string("<\0/\0a\0>\0", 8);
+    const ZipArchive archive = ZipArchive::FromBytes(StoredZip({ { "part.xml", part } }));
+    XmlEventRecorder recorder;
+    ParseXmlEntry(archive, "part.xml", recorder);
+    EXPECT_EQ(recorder.events, expected + "</a>");
 }
 
 } // namespace
