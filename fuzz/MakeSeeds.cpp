@@ -3,8 +3,9 @@
 //
 //     MakeSeeds FOLDER [CHARACTERS]
 //
-// FOLDER/utf16-long-attribute.xlsx: a worksheet in UTF-16 whose one cell carries an attribute of
-// CHARACTERS characters (31 MiB unless given), deflated to a few dozen kilobytes.
+// FOLDER/xlsx/utf16-long-attribute.xlsx: a worksheet in UTF-16 whose one cell carries an
+// attribute of CHARACTERS characters (31 Mi unless given), deflated to a few dozen kilobytes;
+// FOLDER/ods/utf16-long-attribute.ods: the same shape as an OpenDocument table.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,15 +57,38 @@ RawZipEntry DeflatedEntry(std::string name, const std::string& data)
         static_cast<std::uint32_t>(data.size()) };
 }
 
-std::string LongAttributeWorkbook(std::size_t characters)
+// A part in UTF-16 with its byte order mark: `before`, the attribute's value, `after`.
+std::string LongAttributePart(
+    std::string_view before, std::size_t characters, std::string_view after)
 {
-    std::string sheet = "\xFF\xFE"
-        + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet><sheetData><row r=\"1\">"
-                  "<c r=\"A1\" t=\"inlineStr\" x=\"");
-    sheet.append(2 * characters, '\0');
-    for (std::size_t i = sheet.size() - 2 * characters; i < sheet.size(); i += 2)
-        sheet[i] = 'x';
-    sheet += Utf16Le("\"><is><t>1</t></is></c></row></sheetData></worksheet>");
+    std::string part
+        = "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + Utf16Le(before);
+    part.append(2 * characters, '\0');
+    for (std::size_t i = part.size() - 2 * characters; i < part.size(); i += 2)
+        part[i] = 'x';
+    return part + Utf16Le(after);
+}
+
+std::string LongAttributeOds(std::size_t characters)
+{
+    const std::string content = LongAttributePart(
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"A\"><table:table-row><table:table-cell x=\"",
+        characters,
+        "\"/></table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>");
+    return RawZip({ { "mimetype", "application/vnd.oasis.opendocument.spreadsheet", 0,
+                        Crc32("application/vnd.oasis.opendocument.spreadsheet"), 46 },
+        DeflatedEntry("content.xml", content), DeflatedEntry("styles.xml", "<s/>") });
+}
+
+std::string LongAttributeXlsx(std::size_t characters)
+{
+    const std::string sheet
+        = LongAttributePart("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\" x=\"",
+            characters, "\"><is><t>1</t></is></c></row></sheetData></worksheet>");
     return RawZip({ DeflatedEntry("[Content_Types].xml", kContentTypes),
         DeflatedEntry("_rels/.rels", kRootRels), DeflatedEntry("xl/workbook.xml", kWorkbook),
         DeflatedEntry("xl/_rels/workbook.xml.rels", kWorkbookRels),
@@ -92,10 +116,12 @@ int main(int argc, char** argv)
     }
     try {
         const std::filesystem::path folder(argv[1]);
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(folder / "xlsx");
+        std::filesystem::create_directories(folder / "ods");
         const std::size_t characters
             = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : std::size_t { 31 } << 20;
-        Write(folder / "utf16-long-attribute.xlsx", LongAttributeWorkbook(characters));
+        Write(folder / "xlsx" / "utf16-long-attribute.xlsx", LongAttributeXlsx(characters));
+        Write(folder / "ods" / "utf16-long-attribute.ods", LongAttributeOds(characters));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "MakeSeeds: %s\n", e.what());
         return 1;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "workbook/ReadFailure.h"
+#include "workbook/XmlEncoding.h"
 #include "workbook/XmlValues.h"
 
 namespace quillmere {
@@ -185,9 +186,14 @@ std::vector<std::string> ScanTableNames(const ZipArchive& archive)
 {
     ZipEntryReader reader = archive.OpenEntry("content.xml");
     TableNameScanner scanner;
+    Utf8PartStream utf8(reader.Name()); // the scanner reads UTF-8, as the table handler does
     std::string chunk(256 * 1024, '\0');
-    while (const std::size_t got = reader.Read(chunk.data(), chunk.size()))
-        scanner.Feed(std::string_view(chunk.data(), got));
+    while (const std::size_t got = reader.Read(chunk.data(), chunk.size())) {
+        scanner.Feed(utf8.Feed(std::string_view(chunk.data(), got)));
+        utf8.ThrowIfFaulty();
+    }
+    scanner.Feed(utf8.Finish());
+    utf8.ThrowIfFaulty();
     return std::move(scanner.names);
 }
 

@@ -44,7 +44,8 @@ private:
     int m_depth = 0;
 };
 
-// The names of the spreadsheet's tables in content.xml (UTF-8), in their order.
+// The names of the spreadsheet's tables in content.xml, in their order, in UTF-8 whatever the
+// part's encoding (see Utf8PartStream).
 std::vector<std::string> ScanTableNames(const ZipArchive& archive);
 
 } // namespace quillmere

@@ -236,4 +236,51 @@ void XmlTranscoder::NoteFault(std::string_view reason)
         + std::to_string(m_lines + lines(m_head) + lines(m_out) + 1);
 }
 
+Utf8PartStream::Utf8PartStream(std::string_view partName)
+    : m_partName(partName)
+{ }
+
+std::string_view Utf8PartStream::Feed(std::string_view bytes)
+{
+    if (m_started)
+        return m_transcoder ? m_transcoder->Convert(bytes) : bytes;
+    if (m_head.empty() && SniffXmlEncoding(bytes, false).kind != Kind::Undecided)
+        return Start(bytes, false);
+    m_head.append(bytes);
+    if (SniffXmlEncoding(m_head, false).kind == Kind::Undecided)
+        return {};
+    return Start(m_head, false);
+}
+
+void Utf8PartStream::ThrowIfFaulty() const
+{
+    if (m_transcoder)
+        m_transcoder->ThrowIfFaulty();
+}
+
+std::string_view Utf8PartStream::Finish()
+{
+    if (!m_started)
+        return Start(m_head, true);
+    return m_transcoder ? m_transcoder->Finish() : std::string_view();
+}
+
+// `head` may be m_head: as the bytes themselves it stays until the next call, which no longer
+// looks at m_head.
+std::string_view Utf8PartStream::Start(std::string_view head, bool whole)
+{
+    const SniffedEncoding encoding = SniffXmlEncoding(head, whole);
+    m_started = true;
+    if (encoding.kind == Kind::Utf8)
+        return head;
+    m_transcoder.emplace(encoding, m_partName);
+    const std::string_view utf8 = m_transcoder->Convert(head);
+    if (!whole || m_transcoder->Faulty())
+        return utf8;
+    // The caller's Finish gets this piece and the end together.
+    m_head.assign(utf8);
+    m_head += m_transcoder->Finish();
+    return m_head;
+}
+
 } // namespace quillmere

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ public:
     // never sees the fault, as with a part in UTF-8.
     std::string_view Convert(std::string_view bytes);
     void ThrowIfFaulty() const;
+    bool Faulty() const { return !m_fault.empty(); }
     // What is still held at the end of the part.
     std::string_view Finish();
 
@@ -67,6 +69,30 @@ private:
     bool m_headDone = false;
     std::string m_fault;       // why the bytes stopped converting, "" while they convert
     std::uint64_t m_lines = 0; // line feeds handed out so far, for the line of a fault
+};
+
+// A part's bytes as UTF-8, whatever its encoding: a part in UTF-8 passes as it is (the tokenizer
+// checks it), one in UTF-16 or declared in another encoding goes through an XmlTranscoder.
+// Failures as XmlTranscoder's.
+class Utf8PartStream final {
+public:
+    explicit Utf8PartStream(std::string_view partName);
+
+    // The UTF-8 of the next bytes, valid until the next call: "" while the first bytes cannot
+    // tell the encoding yet, the bytes themselves once they are known to be UTF-8. At bytes the
+    // encoding does not allow it gives what came before them, and ThrowIfFaulty then fails.
+    std::string_view Feed(std::string_view bytes);
+    void ThrowIfFaulty() const;
+    // What is still held at the end of the part; ThrowIfFaulty follows it as it follows Feed.
+    std::string_view Finish();
+
+private:
+    std::string_view Start(std::string_view head, bool whole);
+
+    std::string_view m_partName;
+    bool m_started = false;
+    std::string m_head; // the first bytes, while they cannot tell the encoding yet
+    std::optional<XmlTranscoder> m_transcoder;
 };
 
 } // namespace quillmere

@@ -23,59 +23,32 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 
 XmlPartParser::XmlPartParser(std::string_view partName, XmlHandler& handler)
     : m_partName(partName)
+    , m_stream(partName)
     , m_tokenizer(handler)
 { }
 
 bool XmlPartParser::Feed(std::string_view bytes)
 {
-    if (m_started)
-        return Pass(bytes);
-    if (m_head.empty() && SniffXmlEncoding(bytes, false).kind != SniffedEncoding::Kind::Undecided)
-        return Start(bytes, false);
-    m_head.append(bytes);
-    if (SniffXmlEncoding(m_head, false).kind == SniffedEncoding::Kind::Undecided)
-        return true;
-    const std::string head = std::move(m_head);
-    return Start(head, false);
-}
-
-void XmlPartParser::Finish()
-{
-    if (!m_started) {
-        const std::string head = std::move(m_head);
-        if (!Start(head, true))
-            return;
-    }
     try {
-        if (m_transcoder && !m_tokenizer.Feed(m_transcoder->Finish()))
-            return;
-        m_tokenizer.Finish();
-    } catch (const XmlSyntaxError& error) {
-        Fail(m_partName, error);
-    }
-}
-
-bool XmlPartParser::Start(std::string_view head, bool whole)
-{
-    const SniffedEncoding encoding = SniffXmlEncoding(head, whole);
-    if (encoding.kind != SniffedEncoding::Kind::Utf8)
-        m_transcoder.emplace(encoding, m_partName);
-    m_started = true;
-    return Pass(head);
-}
-
-bool XmlPartParser::Pass(std::string_view bytes)
-{
-    try {
-        if (!m_transcoder)
-            return m_tokenizer.Feed(bytes);
-        if (!m_tokenizer.Feed(m_transcoder->Convert(bytes)))
+        if (!m_tokenizer.Feed(m_stream.Feed(bytes)))
             return false;
     } catch (const XmlSyntaxError& error) {
         Fail(m_partName, error);
     }
-    m_transcoder->ThrowIfFaulty();
+    m_stream.ThrowIfFaulty();
     return true;
+}
+
+void XmlPartParser::Finish()
+{
+    try {
+        if (!m_tokenizer.Feed(m_stream.Finish()))
+            return;
+        m_stream.ThrowIfFaulty();
+        m_tokenizer.Finish();
+    } catch (const XmlSyntaxError& error) {
+        Fail(m_partName, error);
+    }
 }
 
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ inline constexpr std::string_view kDocumentTypeRefused = "объявление �
 
 // One part from its bytes to the handler's events, fed in pieces of any size. The own tokenizer
 // reads it; a part in UTF-16 or declared in another encoding is converted to UTF-8 on the way
-// (XmlTranscoder), so the same checks and limits hold for it. A part that is not well-formed,
+// (Utf8PartStream), so the same checks and limits hold for it. A part that is not well-formed,
 // that declares a document type (entities could blow it up), or whose bytes its encoding does
 // not allow, fails with WorkbookReadError "файл повреждён: <part>: ..." of the kind Damaged.
 class XmlPartParser final {
@@ -31,14 +30,9 @@ public:
     bool SawNonAsciiName() const { return m_tokenizer.SawNonAsciiName(); }
 
 private:
-    bool Pass(std::string_view bytes);
-    bool Start(std::string_view head, bool whole);
-
     std::string_view m_partName;
+    Utf8PartStream m_stream;
     XmlTokenizer m_tokenizer;
-    bool m_started = false;
-    std::string m_head; // the first bytes, while they cannot tell the encoding yet
-    std::optional<XmlTranscoder> m_transcoder;
 };
 
 // Streams an entry of the archive through the handler, never holding the whole part.

@@ -1,9 +1,14 @@
 #include "workbook/OdsTableNames.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/StoredZip.h"
+#include "workbook/ZipArchive.h"
 
 namespace quillmere {
 namespace {
@@ -46,6 +51,37 @@ TEST(TableNameScanner, FindsTheSheetsOnlyInAnyPieces)
             SCOPED_TRACE(std::string(c.xml) + " in pieces of " + std::to_string(piece));
             EXPECT_EQ(Scan(c.xml, piece), c.names);
         }
+    }
+}
+
+// The bytes of UTF-16 text, little-endian, after a byte order mark.
+std::string Utf16Le(std::u16string_view text)
+{
+    std::string out = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
+}
+
+// content.xml in another encoding gives the names in UTF-8, as the table handler reads them.
+TEST(ScanTableNames, ReadsContentInAnyEncoding)
+{
+    const std::vector<std::string> names = { "Прайс", "B" };
+    const std::pair<const char*, std::string> cases[] = {
+        { "UTF-8", "<table:table table:name=\"Прайс\"/><table:table table:name=\"B\"/>" },
+        { "UTF-16",
+            Utf16Le(u"<?xml version='1.0' encoding='UTF-16'?><table:table table:name="
+                    u"\"Прайс\"/><table:table table:name=\"B\"/>") },
+        { "windows-1251",
+            "<?xml version='1.0' encoding='windows-1251'?><table:table table:name=\"\xCF\xF0\xE0"
+            "\xE9\xF1\"/><table:table table:name=\"B\"/>" },
+    };
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        const ZipArchive archive = ZipArchive::FromBytes(StoredZip({ { "content.xml", content } }));
+        EXPECT_EQ(ScanTableNames(archive), names);
     }
 }
 
