@@ -16,7 +16,7 @@
 
 #include <zlib.h>
 
-#include "fuzz/Packages.h"
+#include "tests/support/SmallPackages.h"
 #include "tests/support/StoredZip.h"
 
 namespace quillmere::fuzz {
@@ -89,6 +89,7 @@ std::string LongAttributeXlsx(std::size_t characters)
     const std::string sheet
         = LongAttributePart("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\" x=\"",
             characters, "\"><is><t>1</t></is></c></row></sheetData></worksheet>");
+    using namespace small_packages;
     return RawZip({ DeflatedEntry("[Content_Types].xml", kContentTypes),
         DeflatedEntry("_rels/.rels", kRootRels), DeflatedEntry("xl/workbook.xml", kWorkbook),
         DeflatedEntry("xl/_rels/workbook.xml.rels", kWorkbookRels),
