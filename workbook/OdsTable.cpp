@@ -178,6 +178,7 @@ private:
                     m_store.SetRowFont(m_row + i, *m_rowFont);
             }
         }
+        m_store.EndRow(m_row + repeat - 1); // the row's texts serve all its repeats, so only here
         m_row += repeat;
         if (m_rowRepeat > repeat)
             m_row = kMaxRows + 1;

@@ -1,5 +1,6 @@
 #include "workbook/OdsWorkbook.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,16 +42,33 @@ public:
 
     SheetStore LoadSheet(std::size_t index) override
     {
-        if (index >= m_sheets.size())
-            throw WorksheetError("это не рабочий лист");
         SheetStore store(kOdsMaxRows, kOdsMaxColumns);
-        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs))
-            ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
-        store.Finish();
+        Read(index, store);
         return store;
     }
 
+    std::unique_ptr<StreamedSheet> StreamSheet(
+        std::size_t index, const StreamLimits& limits) override
+    {
+        if (index >= m_sheets.size())
+            throw WorksheetError("это не рабочий лист");
+        SheetStreamParts parts;
+        parts.read = [this, index](SheetStore& store) { Read(index, store); };
+        parts.repairs = [this] { return m_repairs; };
+        return std::make_unique<StreamedSheet>(
+            kOdsMaxRows, kOdsMaxColumns, limits, std::move(parts));
+    }
+
 private:
+    void Read(std::size_t index, SheetStore& store)
+    {
+        if (index >= m_sheets.size())
+            throw WorksheetError("это не рабочий лист");
+        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs))
+            ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
+        store.Finish();
+    }
+
     ZipArchive m_archive;
     OdsStyles m_styles;
     std::vector<SheetEntry> m_sheets;

@@ -10,6 +10,7 @@
 #include "engine/RunConversion.h"
 #include "fuzz/Packages.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/OdsWorkbook.h"
 #include "workbook/WorkbookFile.h"
 #include "workbook/XlsxWorkbook.h"
 
@@ -82,6 +83,43 @@ TEST(SheetStream, ClearsMergedAreasAcrossBatchesAsTheLoadedSheetDoes)
                 << row << ":" << column;
     EXPECT_EQ(loaded.Text(9, 1), "");
     EXPECT_EQ(loaded.Text(8, 1), "r8");
+}
+
+TEST(SheetStream, GivesTheOdsRowsOfTheLoadedSheet)
+{
+    // Repeated rows and cells, spans and covered cells, an empty stretch, on both sides of many
+    // hand-overs.
+    std::string content = "<office:document-content><office:body><office:spreadsheet>"
+                          "<table:table table:name=\"A\">";
+    for (int block = 0; block < 40; ++block) {
+        const std::string b = std::to_string(block);
+        content += "<table:table-row><table:table-cell table:number-columns-spanned=\"2\">"
+                   "<text:p>t"
+            + b
+            + "</text:p></table:table-cell><table:covered-table-cell><text:p>hidden</text:p>"
+              "</table:covered-table-cell></table:table-row>"
+              "<table:table-row table:number-rows-repeated=\"7\"><table:table-cell "
+              "table:number-columns-repeated=\"2\"><text:p>r"
+            + b + "</text:p></table:table-cell></table:table-row>"
+            + (block % 3 == 0 ? "<table:table-row table:number-rows-repeated=\"25\">"
+                                "<table:table-cell/></table:table-row>"
+                              : "");
+    }
+    content += "</table:table></office:spreadsheet></office:body></office:document-content>";
+    const auto book
+        = OpenOdsWorkbook(ZipArchive::FromBytes(fuzz::OdsPackage(content + '\0' + "<x/>")));
+    const SheetStore loaded = book->LoadSheet(0);
+    const auto sheet = book->StreamSheet(0, kSmall);
+    for (int row = 1; row <= 700; ++row) {
+        for (int column = 1; column <= 3; ++column) {
+            const SheetStore& rows = sheet->Through(row);
+            ASSERT_EQ(rows.Text(row, column), loaded.Text(row, column)) << row << ":" << column;
+            ASSERT_EQ(rows.Font(row, column), loaded.Font(row, column)) << row << ":" << column;
+        }
+        sheet->KeepRows(row, 0);
+    }
+    EXPECT_EQ(loaded.Text(34, 1), "t1"); // after the empty stretch
+    EXPECT_EQ(sheet->LastUsedRow(), loaded.LastUsedRow());
 }
 
 TEST(SheetStream, FailsOnRowsOutOfOrderAndOnLateDamage)
