@@ -1,5 +1,6 @@
 #include "workbook/OoxmlEscapes.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/Cp1251.h"
@@ -37,7 +38,20 @@ std::string DecodeOoxmlEscapes(std::string_view text)
         return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    DecodeOoxmlEscapes(text, out, EscapesEnd::Here);
+    return out;
+}
+
+std::size_t DecodeOoxmlEscapes(std::string_view text, std::string& out, EscapesEnd end)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t mark = std::min(text.find('_', i), text.size());
+        out.append(text, i, mark - i);
+        i = mark;
+        // Two escapes decide a pair; with fewer bytes the next piece may still complete them.
+        if (i == text.size() || (end == EscapesEnd::Later && text.size() - i < 2 * kEscapeLength))
+            break;
         const std::optional<char32_t> unit = EscapeAt(text, i);
         if (!unit) {
             out += text[i++];
@@ -57,7 +71,7 @@ std::string DecodeOoxmlEscapes(std::string_view text)
         else
             AppendUtf8(out, *unit);
     }
-    return out;
+    return i;
 }
 
 } // namespace quillmere

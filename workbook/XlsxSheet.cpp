@@ -20,6 +20,10 @@ namespace {
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
 constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
+// A <v> keeps no more than this: no number is that long, and a text shown as written keeps its
+// first SheetStore::kMaxCellText bytes once stored, which this many bytes always give (an escape,
+// the longest way to write a character, takes seven).
+constexpr std::size_t kMaxValueBytes = 8 * SheetStore::kMaxCellText;
 
 // A <mergeCell> into `merges`, its corners in order; `mergedRows` counts the rows of them all.
 void AddMergedArea(
@@ -159,9 +163,10 @@ public:
     void Text(std::string_view text) override
     {
         if (m_inValue)
-            m_value.append(text);
+            m_value.append(
+                text.substr(0, kMaxValueBytes - std::min(kMaxValueBytes, m_value.size())));
         else
-            m_inline.text.append(text);
+            m_inline.Append(text);
     }
 
 private:
@@ -332,10 +337,12 @@ private:
 
     void StoreInlineString(SheetStore::FontId font)
     {
-        m_inline.DecodeEscapes();
+        m_inline.Finish();
         if (m_inline.rich)
             font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
-        m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_inline.text), font);
+        if (m_inline.Cut())
+            m_repairs.Note(Repair::LongCellText);
+        m_store.AddCell(m_cellRow, m_column, m_inline.Text(), font);
     }
 
     bool StoreIsoDate(SheetStore::FontId font)

@@ -37,17 +37,18 @@ public:
         const std::string_view local = LocalName(name);
         if (local == "si" && m_inItem) {
             m_inItem = false;
-            m_item.DecodeEscapes();
+            m_item.Finish();
             if (m_item.rich && m_item.font.anyText) {
                 m_strings.richFonts.emplace_back(
-                    static_cast<std::uint32_t>(m_strings.texts.size()), m_item.font);
+                    static_cast<std::uint32_t>(m_strings.Size()), m_item.font);
             }
-            const std::string text = ToCp1251Text(m_item.text);
+            const std::string_view text = m_item.Text();
             if (text.size() > kMaxStringBytes - m_strings.text.size())
                 ThrowDamaged("общие строки занимают больше 4 ГиБ");
-            m_strings.texts.push_back({ static_cast<std::uint32_t>(m_strings.text.size()),
-                static_cast<std::uint32_t>(text.size()) });
-            m_strings.text += text;
+            m_strings.text.Append(text.data(), text.size());
+            m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
+            if (m_item.Cut())
+                ++m_strings.cutTexts;
             if (m_cancel.load(std::memory_order_relaxed))
                 RequestStop(); // the sheet failed: its strings are not needed
         } else if (m_inItem) {
@@ -55,7 +56,7 @@ public:
         }
         SetWantText(m_inItem && m_item.WantText());
     }
-    void Text(std::string_view text) override { m_item.text.append(text); }
+    void Text(std::string_view text) override { m_item.Append(text); }
 
 private:
     SharedStrings& m_strings;
@@ -70,12 +71,12 @@ void StringCollector::Start(std::string_view local, const char** attributes)
 {
     if (local == "t") {
         m_inText = true;
-        m_textStart = text.size();
+        m_textStart = m_given;
     } else if (local == "r") {
         m_inRun = true;
         rich = true;
         m_run = {};
-        m_runStart = text.size();
+        m_runStart = m_given;
     } else if (local == "rPh") {
         ++m_phonetic;
     } else if (m_inRun && local == "rPr") {
@@ -95,11 +96,11 @@ void StringCollector::End(std::string_view local)
 {
     if (local == "t") {
         m_inText = false;
-        if (!m_inRun && m_phonetic == 0 && text.size() > m_textStart)
+        if (!m_inRun && m_phonetic == 0 && m_given > m_textStart)
             AddRun({}, true);
     } else if (local == "r") {
         m_inRun = false;
-        AddRun(m_run, text.size() > m_runStart);
+        AddRun(m_run, m_given > m_runStart);
     } else if (local == "rPh") {
         --m_phonetic;
     } else if (local == "rPr") {
@@ -132,7 +133,31 @@ CellFont RichFont::Apply(CellFont cell) const
     return font;
 }
 
-void StringCollector::DecodeEscapes() { text = DecodeOoxmlEscapes(text); }
+void StringCollector::Append(std::string_view utf8)
+{
+    m_given += utf8.size();
+    if (m_waiting.empty() && utf8.find('_') == std::string_view::npos) {
+        m_text.Append(utf8); // the common case: no escape, nothing waits
+        return;
+    }
+    if (m_text.Text().size() == SheetStore::kMaxCellText) {
+        m_text.Append(utf8); // full: only the cut is noted
+        return;
+    }
+    m_waiting.append(utf8);
+    std::string decoded;
+    const std::size_t used = DecodeOoxmlEscapes(m_waiting, decoded, EscapesEnd::Later);
+    m_waiting.erase(0, used);
+    m_text.Append(decoded);
+}
+
+void StringCollector::Finish()
+{
+    std::string decoded;
+    DecodeOoxmlEscapes(m_waiting, decoded, EscapesEnd::Here);
+    m_waiting.clear();
+    m_text.Append(decoded);
+}
 
 void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStrings& strings)
 {

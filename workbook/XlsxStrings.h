@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "workbook/CappedText.h"
 #include "workbook/CellValues.h"
+#include "workbook/MappedArray.h"
 #include "workbook/SheetStore.h"
 #include "workbook/ZipArchive.h"
 
@@ -32,12 +34,15 @@ struct RichFont {
     CellFont Apply(CellFont cell) const;
 };
 
-// Text of a string item (<si>, <is>): its <t> and its runs' <t>, phonetic guides left out.
+// Text of a string item (<si>, <is>): its <t> and its runs' <t>, phonetic guides left out. The
+// text is converted and cut to the store's cap as it arrives (see CappedText).
 class StringCollector {
 public:
     void Reset()
     {
-        text.clear();
+        m_text.Clear();
+        m_waiting.clear();
+        m_given = 0;
         rich = false;
         font = {};
         m_phonetic = 0;
@@ -51,10 +56,15 @@ public:
 
     bool WantText() const { return m_inText && m_phonetic == 0; }
 
-    // Undoes the _xHHHH_ escapes of the collected text.
-    void DecodeEscapes();
+    // Text of the parser, only while WantText; the _xHHHH_ escapes are undone.
+    void Append(std::string_view utf8);
+    // Ends the item: decodes what still waited for the bytes after it.
+    void Finish();
 
-    std::string text; // UTF-8
+    // Windows-1251, at most SheetStore::kMaxCellText bytes; complete after Finish.
+    std::string_view Text() const { return m_text.Text(); }
+    bool Cut() const { return m_text.Cut(); }
+
     bool rich = false;
     RichFont font;
 
@@ -67,22 +77,35 @@ private:
 
     void AddRun(const Run& run, bool hasText);
 
+    CappedText m_text;
+    std::string m_waiting;     // UTF-8 of an escape not yet whole
+    std::uint64_t m_given = 0; // bytes of text the item gave, kept or not: where its runs start
     int m_phonetic = 0;
     bool m_inText = false;
     bool m_inRun = false;
     bool m_inRunProperties = false;
-    std::size_t m_textStart = 0;
-    std::size_t m_runStart = 0;
+    std::uint64_t m_textStart = 0;
+    std::uint64_t m_runStart = 0;
     Run m_run;
 };
 
-// The shared strings, converted once; their text goes into the store whole, so that cells refer
-// to it. Offsets are into `text` until then.
+// The shared strings, converted once and each cut to the store's cap; their text goes into the
+// store whole, so that cells refer to it. Besides its text a string costs four bytes, a rich one
+// its RichFont too: a book of fifty million empty strings stays at 200 MB.
 struct SharedStrings {
-    std::string text; // Windows-1251
-    std::vector<SheetStore::TextRef> texts;
+    MappedArray<char> text; // Windows-1251
+    // Where each string's text ends: string i is text[ends[i - 1], ends[i]), from 0 for the first.
+    MappedArray<std::uint32_t> ends;
     std::vector<std::pair<std::uint32_t, RichFont>> richFonts; // by string index, ascending
+    std::uint64_t cutTexts = 0;                                // strings cut to the cap
 
+    std::size_t Size() const { return ends.size(); }
+    // `index` < Size(); an offset into `text`.
+    SheetStore::TextRef At(std::size_t index) const
+    {
+        const std::uint32_t begin = index > 0 ? ends[index - 1] : 0;
+        return { begin, ends[index] - begin };
+    }
     const RichFont* RichFontOf(std::uint32_t index) const
     {
         const auto found = std::lower_bound(richFonts.begin(), richFonts.end(), index,

@@ -199,13 +199,15 @@ public:
             sheet = ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
             reader.Finish();
         }
-        const SheetStore::TextRef base = store.AddText(strings.text);
-        std::string().swap(strings.text);
+        m_repairs.Note(Repair::LongCellText, strings.cutTexts);
+        const SheetStore::TextRef base
+            = store.AddText(std::string_view(strings.text.data(), strings.text.size()));
+        strings.text = {};
         store.ResolvePendingCells([&](std::uint32_t index, SheetStore::FontId font) {
-            if (index >= strings.texts.size())
+            if (index >= strings.Size())
                 ThrowDamaged(
                     "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
-            SheetStore::TextRef text = strings.texts[index];
+            SheetStore::TextRef text = strings.At(index);
             text.offset += base.offset;
             if (const RichFont* rich = strings.RichFontOf(index))
                 font = store.AddFont(rich->Apply(store.FontById(font)));

@@ -107,6 +107,35 @@ TEST(WorkbookFile, CutsAnOverlongCellTextAsARepair)
         << book.RepairsSummary();
 }
 
+TEST(WorkbookFile, CountsEachCutStringOnceHoweverManyCellsShowIt)
+{
+    // Two bytes a letter in the part, one once read; the cap falls inside the escapes.
+    std::string longText;
+    for (std::size_t i = 0; i + 1 < SheetStore::kMaxCellText; ++i)
+        longText += "Ж";
+    longText += "_x0416__x0041_tail";
+    const std::string cut(SheetStore::kMaxCellText, W("Ж")[0]);
+    const TempDir dir;
+    const std::filesystem::path file = dir.path() / "long.xlsx";
+    const std::string sheet = "<worksheet><sheetData><row r=\"1\">"
+                              "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+                              "<c r=\"C1\" t=\"s\"><v>0</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>"
+        + longText + "</t></is></c><c r=\"E1\" t=\"str\"><v>" + longText
+        + "</v></c></row></sheetData></worksheet>";
+    const std::string strings = "<sst><si><t>" + longText + "</t></si></sst>";
+    std::ofstream(file, std::ios::binary)
+        << fuzz::XlsxPackage(sheet + '\0' + strings + '\0' + "<styleSheet/>");
+    WorkbookFile book;
+    book.OpenWorkbookCopy(file.string());
+    book.SelectWorksheet("A");
+    for (int column = 1; column <= 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(book.CellText(1, column), cut);
+    }
+    EXPECT_NE(book.RepairsSummary().find("обрезан (3)"), std::string::npos)
+        << book.RepairsSummary();
+}
+
 // A price list of `rows` rows in two columns, as an .xlsx (shared and inline strings, numbers,
 // bold titles of two sizes) and as the same cells held in memory.
 struct GeneratedPriceList {
