@@ -43,12 +43,14 @@ public:
                     static_cast<std::uint32_t>(m_strings.Size()), m_item.font);
             }
             const std::string_view text = m_item.Text();
-            if (text.size() > kMaxStringBytes - m_strings.text.size())
+            if (text.size() + 1 > kMaxStringBytes - m_strings.text.size())
                 ThrowDamaged("общие строки занимают больше 4 ГиБ");
             m_strings.text.Append(text.data(), text.size());
-            m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
+            // A cut string keeps one byte past the cap, so that the store cuts and counts it in
+            // each cell that shows it, as it does any other text past the cap.
             if (m_item.Cut())
-                ++m_strings.cutTexts;
+                m_strings.text.push_back(' ');
+            m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
             if (m_cancel.load(std::memory_order_relaxed))
                 RequestStop(); // the sheet failed: its strings are not needed
         } else if (m_inItem) {

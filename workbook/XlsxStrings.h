@@ -89,7 +89,8 @@ private:
     Run m_run;
 };
 
-// The shared strings, converted once and each cut to the store's cap; their text goes into the
+// The shared strings, converted once and each cut to the store's cap (one byte past it, so the
+// store notes the cut in every cell that shows one); their text goes into the
 // store whole, so that cells refer to it. Besides its text a string costs four bytes, a rich one
 // its RichFont too: a book of fifty million empty strings stays at 200 MB.
 struct SharedStrings {

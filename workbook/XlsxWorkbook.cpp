@@ -199,7 +199,6 @@ public:
             sheet = ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
             reader.Finish();
         }
-        m_repairs.Note(Repair::LongCellText, strings.cutTexts);
         const SheetStore::TextRef base
             = store.AddText(std::string_view(strings.text.data(), strings.text.size()));
         strings.text = {};
@@ -250,14 +249,14 @@ public:
         parts.resolve = [state = state.get()](
                             SheetStore& window, std::uint32_t index, SheetStore::FontId font) {
             const SharedStrings& strings = state->strings;
-            if (index >= strings.texts.size())
+            if (index >= strings.Size())
                 ThrowDamaged(
                     "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
-            const SheetStore::TextRef text = strings.texts[index];
+            const SheetStore::TextRef text = strings.At(index);
             if (const RichFont* rich = strings.RichFontOf(index))
                 font = window.AddFont(rich->Apply(window.FontById(font)));
             return std::make_pair(
-                std::string_view(strings.text).substr(text.offset, text.length), font);
+                std::string_view(strings.text.data() + text.offset, text.length), font);
         };
         parts.repairs = [this] { return m_repairs; };
         parts.merges = &state->outline.merges;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
-#include "fuzz/Packages.h"
 #include "tests/support/ReaderFailure.h"
+#include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -185,8 +185,7 @@ TEST(OdsWorkbook, CutsAnOverlongCellOnceHoweverOftenItRepeats)
           "<table:table-cell><text:p>tail</text:p></table:table-cell>"
           "</table:table-row></table:table></office:spreadsheet></office:body>"
           "</office:document-content>";
-    const auto book
-        = OpenOdsWorkbook(ZipArchive::FromBytes(fuzz::OdsPackage(content + '\0' + "<x/>")));
+    const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(OdsPackage(content, "<x/>")));
     const SheetStore sheet = book->LoadSheet(0);
     for (const int row : { 1, 2 }) {
         EXPECT_EQ(sheet.Text(row, 1), std::string(cap, W("Ж")[0]));
