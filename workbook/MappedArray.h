@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -10,6 +11,19 @@
 #include <utility>
 
 namespace quillmere {
+
+// Whether this build runs under ThreadSanitizer (gcc and clang say so differently).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kBuiltForThreadChecker = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kBuiltForThreadChecker = true;
+#else
+inline constexpr bool kBuiltForThreadChecker = false;
+#endif
+#else
+inline constexpr bool kBuiltForThreadChecker = false;
+#endif
 
 // A growable array of plain values in anonymous memory of its own. Growing remaps the pages
 // instead of copying them, so an array of a hundred megabytes never lives twice, and
@@ -100,14 +114,33 @@ private:
         const std::size_t capacity = PageRound(std::max(wanted, m_capacity * 2));
         if (capacity > (std::size_t { 1 } << 40) / sizeof(T))
             throw std::bad_alloc();
-        void* grown = m_data
-            ? mremap(m_data, m_capacity * sizeof(T), capacity * sizeof(T), MREMAP_MAYMOVE)
-            : mmap(nullptr, capacity * sizeof(T), PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* grown = m_data ? Remap(m_data, m_capacity * sizeof(T), capacity * sizeof(T))
+                             : MapZeroed(capacity * sizeof(T));
         if (grown == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<T*>(grown);
         m_capacity = capacity;
+    }
+
+    static void* MapZeroed(std::size_t bytes)
+    {
+        return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+
+    static void* Remap(void* data, std::size_t bytes, std::size_t grownBytes)
+    {
+        if constexpr (kBuiltForThreadChecker) {
+            // The thread checker sees mmap and munmap but not mremap: a range a move gives up
+            // would keep the accesses of the thread that used it, and another thread's array
+            // placed there later would seem to race with them. So it gets a copy instead.
+            void* grown = MapZeroed(grownBytes);
+            if (grown != MAP_FAILED) {
+                std::memcpy(grown, data, bytes);
+                munmap(data, bytes);
+            }
+            return grown;
+        }
+        return mremap(data, bytes, grownBytes, MREMAP_MAYMOVE);
     }
 
     T* m_data = nullptr;
