@@ -77,7 +77,7 @@ BatchResult ConvertBatch(const CliOptions& options, std::vector<std::size_t> whi
     BatchResult result;
     for (const std::size_t index : which) {
         projects.push_back(PrepareProject(options.projects[index], options.outDir));
-        result.inputs.push_back(InputsOf(projects.back()));
+        result.inputs.push_back(projects.back().inputs);
     }
     const int jobs = std::min<int>(options.jobs, static_cast<int>(projects.size()));
     if (jobs > 1) {

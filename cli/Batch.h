@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "cli/ProjectJob.h"
 
 namespace quillmere {
 
 // What converting a set of projects came to.
 struct BatchResult {
     int status = 0; // 0, or the status of the first failing project in command-line order
-    // Per project of the batch, in its order: the files it was made from (see InputsOf).
-    std::vector<std::vector<std::filesystem::path>> inputs;
+    // Per project of the batch, in its order: the files it was made from.
+    std::vector<std::vector<InputFile>> inputs;
 };
 
 // Converts the projects of `options` whose indexes are given (all when empty), up to

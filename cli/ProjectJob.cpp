@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
@@ -69,6 +70,15 @@ public:
 private:
     std::string m_path;
 };
+
+// Stamped before it is read, so a change made while a run reads it is seen by a later look.
+InputFile StampedInput(std::string_view file)
+{
+    std::error_code ignored;
+    InputFile input { fs::absolute(Cp1251ToUtf8(file), ignored), {} };
+    input.stamp = StampOf(input.path);
+    return input;
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -141,6 +151,7 @@ PreparedProject PrepareProject(
     PreparedProject project;
     project.projectFile = projectFile;
     project.started = std::chrono::steady_clock::now();
+    project.inputs.push_back(StampedInput(projectFile));
     const ErrorCode loaded = LoadProjectFile(projectFile, project.params);
     if (IsFailure(loaded)) {
         project.failure
@@ -158,6 +169,8 @@ PreparedProject PrepareProject(
     project.params.ExcellFileName = ProjectRelativePath(project.params.ExcellFileName, projectFile);
     if (!outDir)
         project.params.OutHtmlDir = ProjectRelativePath(project.params.OutHtmlDir, projectFile);
+    if (!project.params.ExcellFileName.empty())
+        project.inputs.push_back(StampedInput(project.params.ExcellFileName));
     if (IsFailure(validated.result)) {
         std::string reason;
         if (validated.result == ErrorCode::WorkbookNotFound)
@@ -167,13 +180,16 @@ PreparedProject PrepareProject(
     return project;
 }
 
-std::vector<fs::path> InputsOf(const PreparedProject& project)
+FileStamp StampOf(const fs::path& file)
 {
-    std::error_code ignored;
-    std::vector<fs::path> inputs { fs::absolute(Cp1251ToUtf8(project.projectFile), ignored) };
-    if (project.loaded && !project.params.ExcellFileName.empty())
-        inputs.push_back(fs::absolute(Cp1251ToUtf8(project.params.ExcellFileName), ignored));
-    return inputs;
+    struct stat status { };
+    if (::stat(file.c_str(), &status) != 0)
+        return {};
+    const auto nanoseconds = [](const timespec& time) {
+        return std::int64_t { time.tv_sec } * 1'000'000'000 + time.tv_nsec;
+    };
+    return { true, status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim) };
 }
 
 fs::path OutputFolderOf(const PreparedProject& project)

@@ -27,6 +27,26 @@ struct ProjectOutcome {
     double seconds = 0;
 };
 
+// What one look at a file finds; two looks differ when it was written, replaced, made or
+// removed in between.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::filesystem::path& file);
+
+// A file a project is made from, absolute, UTF-8, with its stamp from just before it was read.
+struct InputFile {
+    std::filesystem::path path;
+    FileStamp stamp;
+};
+
 // A project loaded and checked, ready to convert, or the outcome of its failure to get there.
 struct PreparedProject {
     std::string projectFile; // Windows-1251, as given
@@ -34,15 +54,13 @@ struct PreparedProject {
     bool loaded = false; // params hold the project's settings
     std::optional<ProjectOutcome> failure;
     std::chrono::steady_clock::time_point started;
+    // The project file, and the workbook once the project has been read.
+    std::vector<InputFile> inputs;
 };
 
 // Loads and validates the project; `outDir` (Windows-1251) replaces its output folder.
 PreparedProject PrepareProject(
     std::string_view projectFile, const std::optional<std::string>& outDir);
-
-// The files a project is made from: the project file, and the workbook once the project has
-// been read. Absolute, UTF-8.
-std::vector<std::filesystem::path> InputsOf(const PreparedProject& project);
 
 // The output folder of a loaded project, in a form that compares equal for one folder.
 std::filesystem::path OutputFolderOf(const PreparedProject& project);

@@ -161,22 +161,35 @@ public:
                 return result.status;
             for (std::size_t k = 0; k < which.size() && k < result.inputs.size(); ++k)
                 m_inputs[which[k]] = result.inputs[k];
-            for (const std::vector<fs::path>& files : m_inputs)
-                for (const fs::path& file : files)
-                    m_watch.Watch(file);
-            which = WaitForChanges();
+            for (const std::vector<InputFile>& files : m_inputs)
+                for (const InputFile& file : files)
+                    m_watch.Watch(file.path);
+            which = WaitForChanges(ChangedSinceRead());
         }
         std::fputs("Наблюдение завершено\n", stderr);
         return 0;
     }
 
 private:
-    // The projects whose files changed, once none has changed for the settling time; none when
-    // a stop was asked for first.
-    std::vector<std::size_t> WaitForChanges()
+    // A change made after a run read a file but before the file was watched has no event; a
+    // fresh look at each file shows it.
+    std::set<std::size_t> ChangedSinceRead() const
     {
         std::set<std::size_t> changed;
+        for (std::size_t i = 0; i < m_inputs.size(); ++i)
+            for (const InputFile& file : m_inputs[i])
+                if (StampOf(file.path) != file.stamp)
+                    changed.insert(i);
+        return changed;
+    }
+
+    // The projects whose files changed (`changed` those known already), once none has changed
+    // for the settling time; none when a stop was asked for first.
+    std::vector<std::size_t> WaitForChanges(std::set<std::size_t> changed)
+    {
         std::optional<Clock::time_point> settled;
+        if (!changed.empty())
+            settled = Clock::now() + kSettleTime;
         while (!settled || Clock::now() < *settled) {
             int timeout = -1;
             if (settled) {
@@ -193,8 +206,8 @@ private:
                 return {};
             for (const fs::path& path : m_watch.Changes())
                 for (std::size_t i = 0; i < m_inputs.size(); ++i)
-                    for (const fs::path& file : m_inputs[i])
-                        if (Touches(path, file)) {
+                    for (const InputFile& file : m_inputs[i])
+                        if (Touches(path, file.path)) {
                             changed.insert(i);
                             settled = Clock::now() + kSettleTime;
                         }
@@ -204,7 +217,7 @@ private:
 
     const CliOptions& m_options;
     FolderWatch m_watch;
-    std::vector<std::vector<fs::path>> m_inputs; // per project, from its last run
+    std::vector<std::vector<InputFile>> m_inputs; // per project, from its last run
 };
 
 } // namespace
