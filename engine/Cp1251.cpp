@@ -181,21 +181,21 @@ constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
 
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
 {
+    static_assert(sizeof(Utf8OfByte) == 4);
     std::size_t size = 0;
     for (const char c : cp1251)
         size += kUtf8OfByte[static_cast<unsigned char>(c)].size;
+    // Each character is copied as a whole table entry and the end is moved by its size: no
+    // branch per character, at the cost of three spare bytes past the end, cut off below.
     const std::size_t start = out.size();
-    out.resize(start + size);
+    out.resize(start + size + 3);
     char* to = out.data() + start;
     for (const char c : cp1251) {
         const Utf8OfByte& entry = kUtf8OfByte[static_cast<unsigned char>(c)];
-        if (entry.size == 1) {
-            *to++ = c;
-        } else {
-            std::memcpy(to, entry.bytes.data(), entry.size);
-            to += entry.size;
-        }
+        std::memcpy(to, &entry, sizeof entry);
+        to += entry.size;
     }
+    out.resize(start + size);
 }
 
 std::string Cp1251ToUtf8(std::string_view cp1251)

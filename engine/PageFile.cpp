@@ -55,6 +55,11 @@ void PageFile::Write(std::string_view bytes)
         Buffer(bytes);
         return;
     }
+    // Converted straight into the buffer when even a text of three-byte characters fits there.
+    if (m_buffer.size() + bytes.size() * 3 <= kBufferSize) {
+        AppendCp1251AsUtf8(m_buffer, bytes);
+        return;
+    }
     m_converted.clear();
     AppendCp1251AsUtf8(m_converted, bytes);
     Buffer(m_converted);

@@ -50,6 +50,27 @@ TEST(PageFile, AppearsWholeOrNotAtAll)
     }
 }
 
+TEST(PageFile, WritesUtf8WholeAcrossItsBuffer)
+{
+    TempDir dir;
+    const fs::path page = dir.path() / "page_1.html";
+    std::string all;
+    {
+        PageFile file(page, PageFile::Unfinished::Automatic, PageFile::Output::Utf8);
+        // Pieces that fit the buffer converted, that fill it, and that pass it alone.
+        for (const std::size_t size : { 1, 100, 30000, 5, 70000, 21000, 3 }) {
+            std::string piece;
+            while (piece.size() < size)
+                piece += W("Цена <b>№ 5</b> ё ");
+            piece.resize(size);
+            file.Write(piece);
+            all += piece;
+        }
+        file.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(page), Cp1251ToUtf8(all));
+}
+
 TEST(PageFile, RefusesWhatCannotBeCreated)
 {
     TempDir dir;
