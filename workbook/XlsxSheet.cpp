@@ -1,8 +1,10 @@
 #include "workbook/XlsxSheet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -235,7 +237,19 @@ private:
 
     void StartRow(const char** attributes)
     {
-        if (const char* number = FindAttribute(attributes, "r")) {
+        const char* number = nullptr;
+        const char* style = nullptr;
+        const char* customFormat = nullptr;
+        for (; *attributes; attributes += 2) {
+            const char* name = attributes[0];
+            if (name[0] == 'r' && name[1] == '\0')
+                number = attributes[1];
+            else if (name[0] == 's' && name[1] == '\0')
+                style = attributes[1];
+            else if (std::strcmp(name, "customFormat") == 0)
+                customFormat = attributes[1];
+        }
+        if (number) {
             const auto row = ParseXmlInteger(number);
             if (!row || *row < 1 || *row > kMaxRows)
                 ThrowDamaged("неверный номер строки " + std::string(number));
@@ -246,15 +260,28 @@ private:
             ++m_row;
         }
         m_column = 0;
-        const char* style = FindAttribute(attributes, "s");
-        if (style && ParseXmlBool(FindAttribute(attributes, "customFormat")).value_or(false)) {
+        if (style && ParseXmlBool(customFormat).value_or(false))
             m_store.SetRowFont(m_row, FontOfFormat(FormatIndex(style)));
-        }
     }
 
     void StartCell(const char** attributes)
     {
-        if (const char* reference = FindAttribute(attributes, "r")) {
+        // A cell is read in one pass over its attributes: r, s and t are all it may have here.
+        const char* reference = nullptr;
+        const char* style = nullptr;
+        const char* type = nullptr;
+        for (; *attributes; attributes += 2) {
+            const char* name = attributes[0];
+            if (name[0] == '\0' || name[1] != '\0')
+                continue;
+            if (name[0] == 'r')
+                reference = attributes[1];
+            else if (name[0] == 's')
+                style = attributes[1];
+            else if (name[0] == 't')
+                type = attributes[1];
+        }
+        if (reference) {
             if (!ParseCellReference(reference, m_cellRow, m_column))
                 ThrowDamaged("неверный адрес ячейки " + std::string(reference));
         } else {
@@ -263,8 +290,8 @@ private:
             m_cellRow = m_row;
             ++m_column;
         }
-        m_format = FormatIndex(FindAttribute(attributes, "s"));
-        m_type = ValueTypeOf(FindAttribute(attributes, "t"));
+        m_format = FormatIndex(style);
+        m_type = ValueTypeOf(type);
         m_value.clear();
         m_inline.Reset();
         m_inCell = true;
@@ -397,27 +424,26 @@ private:
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
 bool ParseCellReference(std::string_view reference, int& row, int& column)
 {
-    std::size_t i = 0;
-    int letters = 0;
+    const char* p = reference.data();
+    const char* const end = p + reference.size();
+    const char* const lettersEnd = p + std::min<std::size_t>(reference.size(), 4);
     column = 0;
-    while (i < reference.size() && letters < 4) {
-        char c = reference[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z')
+    for (; p < lettersEnd; ++p) {
+        // Setting bit 5 folds upper case to lower case and moves no other byte onto a letter.
+        const unsigned letter = (static_cast<unsigned char>(*p) | 0x20u) - 'a';
+        if (letter >= 26)
             break;
-        column = column * 26 + (c - 'A' + 1);
-        ++letters;
-        ++i;
+        column = column * 26 + static_cast<int>(letter) + 1;
     }
-    if (letters == 0 || letters > 3 || column > kMaxColumns || i == reference.size())
+    const std::size_t letters = static_cast<std::size_t>(p - reference.data());
+    if (letters == 0 || letters > 3 || column > kMaxColumns || p == end)
         return false;
     row = 0;
-    for (; i < reference.size(); ++i) {
-        const char c = reference[i];
-        if (c < '0' || c > '9')
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned { '0' };
+        if (digit > 9)
             return false;
-        row = row * 10 + (c - '0');
+        row = row * 10 + static_cast<int>(digit);
         if (row > kMaxRows)
             return false;
     }

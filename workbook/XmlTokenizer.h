@@ -92,12 +92,21 @@ private:
     bool Comment(Ptr& p, Ptr end);
     bool CData(Ptr& p, Ptr end);
     bool TextRun(Ptr& p, Ptr end);
+    // Past the characters beyond ASCII at p; p itself when the bytes end inside one.
+    Ptr PastCharacter(Ptr p, Ptr end);
+    // Past a ']' of text; p itself when the bytes after it do not decide yet.
+    Ptr PastBracket(Ptr p, Ptr end);
+    // A reference or a CR of text, as its text event; false when the bytes end inside it.
+    bool TextEscape(Ptr& p, Ptr end);
     // Appends the value, references resolved and blanks normalised, at `out`.
     bool AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
     // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when
     // the reference is not complete yet.
     std::size_t Reference(Ptr& p, Ptr end, char* out);
+    // The end of the name at p; p itself when no name starts there.
     Ptr Name(Ptr p, Ptr end);
+    Ptr NameEnd(Ptr p, Ptr end);
+    Ptr NameBeyondAscii(Ptr start, Ptr p, Ptr end);
     void CheckChars(Ptr p, Ptr end);
     void Emit(Ptr from, Ptr to);
     void EmitText(std::string_view text);
@@ -122,7 +131,7 @@ private:
     Ptr m_begin = nullptr; // of the bytes being parsed, for line numbers
     std::string m_pending; // the unfinished tail of the bytes fed so far
     std::size_t m_retryAt = 0;
-    std::string m_names; // the open elements' names, each ended by NUL
+    std::string m_names; // the open elements' names, one after the other
     std::vector<std::size_t> m_nameStarts;
     std::unique_ptr<char[]> m_scratch; // name NUL value NUL ... of the start tag being read
     std::size_t m_scratchSize = 0;

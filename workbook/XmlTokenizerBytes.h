@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmere::xml_bytes {
 
@@ -105,6 +110,126 @@ inline int Utf8Length(Ptr p, Ptr end)
     if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
         return 0;
     return length;
+}
+
+// A two-byte UTF-8 character (Cyrillic among them), checked without the general length rules.
+inline bool IsUtf8Pair(Ptr p, Ptr end)
+{
+    return p + 1 < end && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
+}
+
+#if defined(__SSE2__)
+// Positions of the bytes among 16 at p that are below 0x20 or past 0x7F, or equal to one of
+// the given ASCII bytes, as bits. Signed compares make the bytes past 0x7F negative, so they
+// count as below 0x20.
+template <char... Stops> inline unsigned StopMask(Ptr p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    ((stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
+#if defined(__SSE2__)
+// Positions of the bytes among 16 at p that are no ASCII name characters (kNameAscii), as bits.
+inline unsigned NotNameMask(Ptr p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // upper case to lower
+    __m128i name = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+        _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    name = _mm_or_si128(name,
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+            _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1))));
+    for (const char c : { '_', ':', '-', '.' })
+        name = _mm_or_si128(name, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+}
+#endif
+
+// Past the ASCII name characters at p. Most names end within a few bytes; the long prefixed
+// names of some parts go 16 bytes a step.
+inline Ptr SkipAsciiName(Ptr p, Ptr end)
+{
+    for (int i = 0; i < 8; ++i, ++p) {
+        if (p == end || !(kClass[*p] & kNameAscii))
+            return p;
+    }
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        if (const unsigned mask = NotNameMask(p); mask != 0)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && (kClass[*p] & kNameAscii))
+        ++p;
+    return p;
+}
+
+// Copies [from, to) to out, 16 bytes a step where the input `end` leaves room to load them;
+// `out` must have room for 16 bytes more wherever `from` does.
+inline void CopyName(Ptr from, Ptr to, Ptr end, char*& out)
+{
+#if defined(__SSE2__)
+    while (from < to && end - from >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        const std::ptrdiff_t step = std::min<std::ptrdiff_t>(16, to - from);
+        from += step;
+        out += step;
+    }
+#endif
+    while (from < to)
+        *out++ = static_cast<char>(*from++);
+}
+
+// Past the bytes of text that need no second look (kPlain): 16 at a time where the vector unit
+// allows, since runs of plain text are the bulk of most parts.
+inline Ptr SkipPlainText(Ptr p, Ptr end)
+{
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const unsigned mask = StopMask<'<', '&', ']'>(p);
+        if (mask == 0) {
+            p += 16;
+            continue;
+        }
+        p += std::countr_zero(mask);
+        if (!(kClass[*p] & kPlain)) // tab and line feed stop the vector scan, not the text
+            return p;
+        ++p;
+    }
+#endif
+    while (p < end && (kClass[*p] & kPlain))
+        ++p;
+    return p;
+}
+
+// Copies the bytes of an attribute value that need no second look (kAttrPlain) from p to out
+// and passes them. Where 16 bytes are at hand they are copied whole, plain or not: `out` has
+// room, as it never runs ahead of the tag's own bytes.
+inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
+{
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const unsigned mask = StopMask<'<', '&', '"', '\''>(p);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask != 0) {
+            const int plain = std::countr_zero(mask);
+            p += plain;
+            out += plain;
+            return p;
+        }
+        p += 16;
+        out += 16;
+    }
+#endif
+    while (p < end && (kClass[*p] & kAttrPlain))
+        *out++ = static_cast<char>(*p++);
+    return p;
 }
 
 // Line feeds are rare in these parts, so memchr finds them faster than a count of every byte.

@@ -14,16 +14,23 @@ namespace quillmere {
 
 using namespace xml_bytes;
 
-XmlTokenizer::Ptr XmlTokenizer::Name(Ptr p, Ptr end)
+// Most names are a few ASCII bytes: those are read here, in line with the tag.
+inline XmlTokenizer::Ptr XmlTokenizer::NameEnd(Ptr p, Ptr end)
 {
     if (p == end || !(kClass[*p] & kNameStart))
         return p;
     const Ptr start = p;
-    while (p < end && (kClass[*p] & kNameAscii))
-        ++p;
+    p = SkipAsciiName(p, end);
     if (p == end || *p < 0x80)
         return p;
-    // A name past ASCII: take the rest and check its UTF-8.
+    return NameBeyondAscii(start, p, end);
+}
+
+XmlTokenizer::Ptr XmlTokenizer::Name(Ptr p, Ptr end) { return NameEnd(p, end); }
+
+XmlTokenizer::Ptr XmlTokenizer::NameBeyondAscii(Ptr start, Ptr p, Ptr end)
+{
+    // Take the rest and check its UTF-8.
     while (p < end && (kClass[*p] & (kNameAscii | kNameHigh)))
         ++p;
     if (p < end) {
@@ -73,14 +80,14 @@ inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
 {
     const Ptr nameStart = q;
-    q = Name(q, end);
+    q = NameEnd(q, end);
     if (q == end)
         return false;
     if (q == nameStart)
         Fail("not well-formed (invalid token)", q);
     m_attributes.push_back(out);
-    for (Ptr c = nameStart; c < q;)
-        *out++ = static_cast<char>(*c++);
+    // The copy never runs ahead of the tag's bytes: the blank before the name leaves room.
+    CopyName(nameStart, q, end, out);
     *out++ = '\0';
     q = SkipBlanks(q, end);
     if (q == end)
@@ -102,13 +109,13 @@ inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
 
 inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
 {
-    const std::size_t count = m_attributes.size() / 2;
+    const std::size_t count = m_attributes.size() / 2; // more than one
     const auto attributeName = [this](std::size_t i) {
         return std::string_view(m_attributes[2 * i],
             static_cast<std::size_t>(m_attributes[2 * i + 1] - m_attributes[2 * i] - 1));
     };
     // A few names are compared pairwise; many are sorted, so a hostile tag costs n log n.
-    if (count > 1 && count <= 8) {
+    if (count <= 8) {
         for (std::size_t i = 1; i < count; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (m_attributes[2 * i][0] == m_attributes[2 * j][0]
@@ -131,7 +138,6 @@ inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
     if (!empty) {
         m_nameStarts.push_back(m_names.size());
         m_names.append(name);
-        m_names.push_back('\0');
     }
     m_handler.StartElement(name, m_attributes.data());
     if (empty) {
@@ -146,7 +152,7 @@ inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
 bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 1;
-    Ptr q = Name(nameStart, end);
+    Ptr q = NameEnd(nameStart, end);
     if (q == end)
         return false;
     if (q == nameStart)
@@ -165,7 +171,8 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
         return false;
     if (m_nameStarts.size() >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
-    CheckDuplicateAttributes(p);
+    if (m_attributes.size() > 2)
+        CheckDuplicateAttributes(p);
     m_attributes.push_back(nullptr);
     if (m_where == Where::Prolog)
         m_where = Where::Content;
@@ -176,9 +183,7 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
 bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
 {
     for (;;) {
-        // Copied while scanning: most values are a few bytes, too short for a memcpy call.
-        while (p < end && (kClass[*p] & kAttrPlain))
-            *out++ = static_cast<char>(*p++);
+        p = CopyPlainValue(p, end, out);
         if (p == end)
             return false;
         const unsigned char c = *p;
@@ -202,6 +207,11 @@ bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& o
                 return false;
             *out++ = ' ';
             p += p[1] == '\n' ? 2 : 1;
+        } else if (IsUtf8Pair(p, end)) {
+            out[0] = static_cast<char>(p[0]);
+            out[1] = static_cast<char>(p[1]);
+            out += 2;
+            p += 2;
         } else if (c >= 0x80) {
             const int length = Utf8Length(p, end);
             if (length < 0)
@@ -244,7 +254,7 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
         return EncodeUtf8(*value, out);
     }
     const Ptr nameStart = q;
-    q = Name(q, end);
+    q = NameEnd(q, end);
     if (q == end)
         return 0;
     if (q == nameStart || *q != ';')
@@ -260,7 +270,7 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
 bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 2;
-    Ptr q = Name(nameStart, end);
+    Ptr q = NameEnd(nameStart, end);
     if (q == end)
         return false;
     if (q == nameStart)
@@ -274,7 +284,7 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (m_where != Where::Content)
         Fail("not well-formed (invalid token)", p);
     const std::size_t top = m_nameStarts.back();
-    if (std::string_view(m_names).substr(top, m_names.size() - top - 1) != name)
+    if (std::string_view(m_names).substr(top) != name)
         Fail("mismatched tag", p);
     p = q + 1;
     m_handler.EndElement(name);

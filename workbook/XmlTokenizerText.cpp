@@ -91,60 +91,73 @@ bool XmlTokenizer::TextRun(Ptr& p, Ptr end)
     // (a split character or reference, a CR, "]" or "]]") waits for them.
     Ptr start = p;
     for (;;) {
-        while (p < end && (kClass[*p] & kPlain))
-            ++p;
+        p = SkipPlainText(p, end);
         if (p == end || *p == '<') {
             Emit(start, p);
             return true;
         }
         const unsigned char c = *p;
-        if (c >= 0x80) {
-            const int length = Utf8Length(p, end);
-            if (length == 0)
-                Fail("not well-formed (invalid token)", p);
-            if (length < 0) {
+        if (c >= 0x80 || c == ']') {
+            const Ptr next = c == ']' ? PastBracket(p, end) : PastCharacter(p, end);
+            if (next == p) {
                 Emit(start, p);
                 return false;
             }
-            p += length;
+            p = next;
             continue;
-        }
-        if (c == ']') {
-            // "]]>" may not appear in text; decided once the two bytes after are here.
-            if (p + 1 < end && p[1] != ']') {
-                ++p;
-                continue;
-            }
-            if (p + 2 < end) {
-                if (p[2] == '>')
-                    Fail("not well-formed (invalid token)", p);
-                ++p;
-                continue;
-            }
-            Emit(start, p);
-            return false;
         }
         if (c != '&' && c != '\r')
             Fail("not well-formed (invalid token)", p); // a control character
         Emit(start, p);
-        if (m_stopped)
-            return true;
-        if (c == '&') {
-            char decoded[4];
-            const std::size_t length = Reference(p, end, decoded);
-            if (length == 0)
-                return false;
-            EmitText(std::string_view(decoded, length));
-        } else {
-            if (p + 1 == end)
-                return false;
-            EmitText("\n");
-            p += p[1] == '\n' ? 2 : 1;
-        }
+        if (m_stopped || !TextEscape(p, end))
+            return m_stopped;
         if (m_stopped)
             return true;
         start = p;
     }
+}
+
+XmlTokenizer::Ptr XmlTokenizer::PastCharacter(Ptr p, Ptr end)
+{
+    // Runs of Cyrillic letters are most of the text past ASCII here: those go two bytes a step.
+    while (IsUtf8Pair(p, end))
+        p += 2;
+    if (p == end || *p < 0x80)
+        return p;
+    const int length = Utf8Length(p, end);
+    if (length == 0)
+        Fail("not well-formed (invalid token)", p);
+    return length < 0 ? p : p + length;
+}
+
+XmlTokenizer::Ptr XmlTokenizer::PastBracket(Ptr p, Ptr end)
+{
+    // "]]>" may not appear in text; decided once the two bytes after are here.
+    if (p + 1 < end && p[1] != ']')
+        return p + 1;
+    if (p + 2 < end) {
+        if (p[2] == '>')
+            Fail("not well-formed (invalid token)", p);
+        return p + 1;
+    }
+    return p;
+}
+
+bool XmlTokenizer::TextEscape(Ptr& p, Ptr end)
+{
+    if (*p == '&') {
+        char decoded[4];
+        const std::size_t length = Reference(p, end, decoded);
+        if (length == 0)
+            return false;
+        EmitText(std::string_view(decoded, length));
+    } else {
+        if (p + 1 == end)
+            return false;
+        EmitText("\n");
+        p += p[1] == '\n' ? 2 : 1;
+    }
+    return true;
 }
 
 void XmlTokenizer::Emit(Ptr from, Ptr to)

@@ -17,12 +17,6 @@ bool SameName(const char* name, std::string_view wanted)
 }
 } // namespace
 
-std::string_view LocalName(std::string_view name)
-{
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 const char* FindAttribute(const char** attributes, std::string_view name)
 {
     for (; *attributes; attributes += 2) {
@@ -127,6 +121,15 @@ std::optional<double> ParseXmlDouble(std::string_view text)
 
 std::optional<long long> ParseXmlInteger(std::string_view text)
 {
+    // Short plain digits are the bulk (cell formats, string numbers): no trimming, no from_chars.
+    if (!text.empty() && text.size() <= 18) {
+        long long value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size())
+            return value;
+    }
     text = TrimXmlBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

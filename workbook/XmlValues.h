@@ -9,8 +9,16 @@ namespace quillmere {
 
 // Names, attributes, references and values of XML parts, as the readers' handlers take them.
 
-// The name without its namespace prefix: "x:row" gives "row".
-std::string_view LocalName(std::string_view name);
+// The name without its namespace prefix: "x:row" gives "row". In line, as every event asks, and
+// names are a few bytes, too short for a call of memchr.
+inline std::string_view LocalName(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ':')
+            return name.substr(i + 1);
+    }
+    return name;
+}
 // The value of the attribute of exactly that name, or nullptr. `attributes` is expat's list.
 const char* FindAttribute(const char** attributes, std::string_view name);
 // The value of the first attribute of that local name, whatever its prefix, or nullptr.

@@ -9,6 +9,7 @@
 #include "engine/WorksheetAccess.h"
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/XlsxSheet.h"
 
 namespace quillmere {
 namespace {
@@ -21,6 +22,46 @@ enum RulesSheet : std::size_t { Values, Fonts, Widths, Chart, Dialog, Prefixed }
 SheetStore LoadRules(RulesSheet sheet)
 {
     return OpenXlsxWorkbook(XlsxFile("rules.xlsx"))->LoadSheet(sheet);
+}
+
+TEST(ParseCellReference, ReadsColumnLettersAndRowWithinTheSheet)
+{
+    struct Case {
+        const char* reference;
+        bool valid;
+        int row, column;
+    };
+    const Case cases[] = {
+        { "A1", true, 1, 1 },
+        { "b3", true, 3, 2 },
+        { "Az10", true, 10, 52 },
+        { "XFD1048576", true, 1048576, 16384 },
+        { "XFE1", false, 0, 0 },
+        { "AAAA1", false, 0, 0 },
+        { "A1048577", false, 0, 0 },
+        { "A0", false, 0, 0 },
+        { "A", false, 0, 0 },
+        { "12", false, 0, 0 },
+        { "A1B", false, 0, 0 },
+        { "A 1", false, 0, 0 },
+        { "@1", false, 0, 0 }, // the bytes beside the letters
+        { "[1", false, 0, 0 },
+        { "`1", false, 0, 0 },
+        { "{1", false, 0, 0 },
+        { "\xC1"
+          "1",
+            false, 0, 0 },
+        { "", false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        int row = 0, column = 0;
+        EXPECT_EQ(ParseCellReference(c.reference, row, column), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+    }
 }
 
 TEST(XlsxWorkbook, ListsSheetsWithTheirKinds)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,47 @@ TEST(XmlTokenizer, StreamsEntriesInOtherEncodingsThroughExpat)
     for (std::size_t i = 0; i < count; ++i)
         expected += "<b v=[\xC3\x80]>\xC3\xA9</b>";
     EXPECT_EQ(recorder.events, expected + "</a>");
+}
+
+// Long names, values and texts are scanned 16 bytes a step: whatever byte lands at whatever
+// place of such a run, the verdict and the events stay expat's.
+TEST(XmlTokenizer, AgreesWithExpatWhereverAByteFallsInALongRun)
+{
+    struct Case {
+        const char* before; // the run of 40 plain bytes goes between these two
+        const char* after;
+        std::vector<std::string> odd; // each put once at every place of the run
+    };
+    const Case cases[] = {
+        { "<a b=\"", "\"/>",
+            { "&amp;", "&#x416;", "\t", "\r\n", "'", "\"", "<", "\x01", "\xD0\x96", "\xD0",
+                "\xE2\x82\xAC", "\xED\xA0\x80", "\xFF", "&" } },
+        { "<a>", "</a>",
+            { "&lt;", "\t", "\r", "]]>", "]", "<b/>", "\x01", "\x7F", "\xD0\x96", "\xD0\x41",
+                "\xF0\x9F\x98\x80", "\xEF\xBF\xBE", "\xC0\x80", ">" } },
+        // A name that ends at the odd bytes and another that starts after them.
+        { "<r><", "/></r>",
+            { "-", ".", ":", "1", " ", "/><c", " b='1'/><c", "=", "@", "\x01", "[", "\xD0\x96",
+                "\xDF" } },
+        { "<a ", "='1'/>", { "-", "9", "='2' c", " ", "=", "@", "'", "\x7F", "\xD0\x96", "\xDF" } },
+    };
+    for (const Case& c : cases) {
+        for (const std::string& odd : c.odd) {
+            for (std::size_t at = 0; at <= 40; ++at) {
+                std::string xml = c.before;
+                xml += std::string(at, 'x') + odd + std::string(40 - at, 'x') + c.after;
+                SCOPED_TRACE(xml);
+                const std::optional<std::string> expected = ExpatEvents(xml);
+                for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
+                    const Outcome outcome = Tokenize(xml, piece);
+                    ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
+                    if (expected) {
+                        ASSERT_EQ(outcome.events, *expected) << piece;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The parts of the test workbooks (the fuzzer's seeds), fed in pieces of many sizes, give what

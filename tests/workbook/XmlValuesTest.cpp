@@ -46,6 +46,33 @@ TEST(DecodeXmlReferences, ResolvesKnownReferencesAndKeepsOtherAmpersands)
     }
 }
 
+TEST(ParseXmlInteger, ReadsPlainDigitsAndSchemaForms)
+{
+    struct Case {
+        const char* text;
+        std::optional<long long> value;
+    };
+    const Case cases[] = {
+        { "7", 7 },
+        { "007", 7 },
+        { "123456789012345678", 123456789012345678LL }, // the longest taken digit by digit
+        { "9223372036854775807", 9223372036854775807LL },
+        { "9223372036854775808", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { " 12\t", 12 },
+        { "+5", 5 },
+        { "-5", -5 },
+        { "", std::nullopt },
+        { "12a", std::nullopt },
+        { "1 2", std::nullopt },
+        { "0x1F", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseXmlInteger(c.text), c.value);
+    }
+}
+
 TEST(AttributeOr, GivesValueOrEmpty)
 {
     const char* attributes[] = { "r", "A1", "t", "", nullptr };
