@@ -109,7 +109,7 @@ bool GlobalsReader::OnRecord(RecordData& record)
         break;
     case RecordId::Sst:
         if (m_globals.textForm.biff8)
-            m_globals.sharedStrings.Read(record, m_stream.size(), m_globals.repairs);
+            m_globals.sharedStrings.Read(record, m_globals.repairs);
         break;
     default:
         break;

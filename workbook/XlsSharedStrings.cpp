@@ -12,38 +12,33 @@ namespace {
 constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
 } // namespace
 
-void XlsSharedStrings::Read(RecordData& record, std::size_t streamBytes, ReadRepairs& repairs)
+void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs)
 {
     record.U32(); // the count of uses
     const std::uint32_t unique = record.U32();
-    // Each string takes at least three bytes, so the count claimed cannot allocate more.
-    m_entries.reserve(std::min<std::size_t>(unique, streamBytes / 3));
     for (std::uint32_t i = 0; i < unique && !record.AtEnd(); ++i) {
         const std::size_t count = record.U16();
         const StringFlags flags = ReadStringFlags(record);
-        Entry entry;
-        entry.offset = static_cast<std::uint32_t>(m_text.size());
         const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, m_text);
         if (m_text.size() > kMaxSharedText)
             ThrowDamaged("таблица строк больше 1 ГиБ");
-        entry.length = static_cast<std::uint32_t>(m_text.size() - entry.offset);
         if (end != RecordData::CharsEnd::Complete) {
             // The table breaks off inside this string: it ends there, and so does the table.
-            m_entries.push_back(entry);
+            m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
             repairs.Note(Repair::BrokenSharedString);
             return;
         }
         if (flags.runCount > 0)
-            ReadRuns(record, flags.runCount, count, entry);
+            ReadRuns(record, flags.runCount, count);
         record.Skip(flags.extension);
-        m_entries.push_back(entry);
+        m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
     }
 }
 
-void XlsSharedStrings::ReadRuns(
-    RecordData& record, std::size_t runCount, std::size_t charCount, Entry& entry)
+void XlsSharedStrings::ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount)
 {
     RichText rich;
+    rich.string = static_cast<std::uint32_t>(m_ends.size());
     rich.firstRun = static_cast<std::uint32_t>(m_runs.size());
     rich.charCount = static_cast<std::uint32_t>(charCount);
     for (std::size_t r = 0; r < runCount; ++r) {
@@ -52,15 +47,23 @@ void XlsSharedStrings::ReadRuns(
         m_runs.push_back({ firstChar, font });
     }
     rich.runCount = static_cast<std::uint32_t>(runCount);
-    entry.rich = static_cast<std::int32_t>(m_rich.size());
     m_rich.push_back(rich);
+}
+
+std::int32_t XlsSharedStrings::RichIndex(std::size_t index) const
+{
+    const auto found = std::lower_bound(m_rich.begin(), m_rich.end(), index,
+        [](const RichText& rich, std::size_t key) { return rich.string < key; });
+    if (found == m_rich.end() || found->string != index)
+        return -1;
+    return static_cast<std::int32_t>(found - m_rich.begin());
 }
 
 CellFont XlsSharedStrings::RichFont(
     std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs)
 {
     const RichSummary& summary
-        = Summary(static_cast<std::size_t>(m_entries[index].rich), fonts, repairs);
+        = Summary(static_cast<std::size_t>(RichIndex(index)), fonts, repairs);
     const CellFont& plain = fonts.At(cellFont);
     const CellFont& first
         = summary.firstFont < 0 ? plain : fonts.At(static_cast<std::uint32_t>(summary.firstFont));

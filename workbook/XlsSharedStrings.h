@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/BiffRecords.h"
+#include "workbook/MappedArray.h"
 #include "workbook/ReadRepairs.h"
 #include "workbook/XlsFonts.h"
 
@@ -15,20 +16,19 @@ namespace quillmere {
 
 class XlsSharedStrings final {
 public:
-    // The strings of an SST record and its continuations, appended. `streamBytes`, the size of
-    // the stream, bounds what the count the record claims may reserve. A record cut inside a
-    // string ends that string and the table there, as a repair. Throws WorksheetError for text
-    // past 1 GiB.
-    void Read(RecordData& record, std::size_t streamBytes, ReadRepairs& repairs);
+    // The strings of an SST record and its continuations, appended. A record cut inside a string
+    // ends that string and the table there, as a repair. Throws WorksheetError for text past
+    // 1 GiB.
+    void Read(RecordData& record, ReadRepairs& repairs);
 
-    std::size_t Size() const { return m_entries.size(); }
+    std::size_t Size() const { return m_ends.size(); }
     // `index` < Size(); Windows-1251 with character references.
     std::string_view Text(std::size_t index) const
     {
-        const Entry& entry = m_entries[index];
-        return std::string_view(m_text).substr(entry.offset, entry.length);
+        const std::uint32_t begin = index > 0 ? m_ends[index - 1] : 0;
+        return std::string_view(m_text).substr(begin, m_ends[index] - begin);
     }
-    bool IsRich(std::size_t index) const { return m_entries[index].rich >= 0; }
+    bool IsRich(std::size_t index) const { return RichIndex(index) >= 0; }
     // The font of a cell that shows rich string `index` (IsRich) in the book's font `cellFont`:
     // bold when all of the text is bold, the size of its first character. A run that names a
     // font the book lacks shows in the cell's font, as a repair; throws WorksheetError when the
@@ -37,13 +37,9 @@ public:
         std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs);
 
 private:
-    struct Entry {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        std::int32_t rich = -1; // index into m_rich, or -1
-    };
     // The font runs of a rich string: a run sets the font from its character on.
     struct RichText {
+        std::uint32_t string = 0; // its index
         std::uint32_t firstRun = 0;
         std::uint32_t runCount = 0;
         std::uint32_t charCount = 0;
@@ -61,13 +57,18 @@ private:
         int firstFont = -1;        // the font of the first character, or -1 for the cell's
     };
 
-    void ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount, Entry& entry);
+    // The runs of the string about to be added.
+    void ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount);
+    // The index into m_rich of a string's runs, or -1 for a plain string.
+    std::int32_t RichIndex(std::size_t index) const;
     // Worked out once per rich string and kept.
     const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
 
+    // Four bytes a string besides its text, in memory grown without copies: a table of millions
+    // of empty strings stays small.
     std::string m_text;
-    std::vector<Entry> m_entries;
-    std::vector<RichText> m_rich;
+    MappedArray<std::uint32_t> m_ends; // where each string's text ends: string i starts at i - 1's
+    std::vector<RichText> m_rich;      // by string index, ascending
     std::vector<Run> m_runs;
     std::vector<RichSummary> m_summaries; // by rich string, filled as cells use them
 };

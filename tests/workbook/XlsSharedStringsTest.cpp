@@ -38,7 +38,7 @@ XlsSharedStrings RichTable(const Runs& runs)
     walker.Next(record);
     XlsSharedStrings strings;
     ReadRepairs repairs;
-    strings.Read(record, stream.size(), repairs);
+    strings.Read(record, repairs);
     return strings;
 }
 
@@ -109,7 +109,7 @@ TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
         walker.Next(record);
         XlsSharedStrings strings;
         ReadRepairs repairs;
-        strings.Read(record, stream.size(), repairs);
+        strings.Read(record, repairs);
         ASSERT_EQ(strings.Size(), c.texts.size());
         for (std::size_t i = 0; i < c.texts.size(); ++i)
             EXPECT_EQ(strings.Text(i), c.texts[i]);
