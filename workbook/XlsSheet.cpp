@@ -9,6 +9,7 @@
 
 #include "workbook/BiffRecords.h"
 #include "workbook/CellValues.h"
+#include "workbook/MergedAreas.h"
 #include "workbook/XlsSheetFormats.h"
 
 namespace quillmere {
@@ -18,10 +19,6 @@ constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
 // Columns in the default cell format keep the sheet's default font.
 constexpr std::uint16_t kDefaultCellFormat = 15;
-
-struct MergedArea {
-    int firstRow, lastRow, firstColumn, lastColumn;
-};
 
 class XlsSheetReader {
 public:
@@ -59,7 +56,7 @@ private:
     XlsSheetFormats m_formats;
     // By shared string: its text once copied into the store.
     std::vector<std::optional<SheetStore::TextRef>> m_storedShared;
-    std::vector<MergedArea> m_merges;
+    MergedAreaList m_merges { kMaxRows, kMaxColumns };
     bool m_standardWidth = false; // STANDARDWIDTH seen: DEFCOLWIDTH no longer counts
     // A FORMULA with a string result waits for its STRING record.
     std::optional<CellHeader> m_pendingString;
@@ -305,27 +302,18 @@ void XlsSheetReader::OnMergeCells(RecordData& record)
 {
     const std::size_t count = record.U16();
     for (std::size_t i = 0; i < count; ++i) {
-        MergedArea merge;
-        merge.firstRow = record.U16() + 1;
-        merge.lastRow = record.U16() + 1;
-        merge.firstColumn = record.U16() + 1;
-        merge.lastColumn = std::min<int>(record.U16() + 1, kMaxColumns);
-        if (merge.firstRow <= merge.lastRow && merge.firstColumn <= merge.lastColumn)
-            m_merges.push_back(merge);
+        const int firstRow = record.U16() + 1;
+        const int lastRow = record.U16() + 1;
+        const int firstColumn = record.U16() + 1;
+        const int lastColumn = record.U16() + 1;
+        m_merges.Add(firstRow, firstColumn, lastRow, lastColumn);
     }
 }
 
 void XlsSheetReader::ClearMergedAreas()
 {
-    // Areas that do not overlap span at most one row per cell of the sheet; more means
-    // overlapping areas, which no spreadsheet writes, and would only cost time.
-    std::uint64_t rowSpans = 0;
-    for (const MergedArea& merge : m_merges) {
-        rowSpans += static_cast<std::uint64_t>(merge.lastRow - merge.firstRow + 1);
-        if (rowSpans > std::uint64_t { kMaxRows } * kMaxColumns)
-            ThrowDamaged("объединённые области ячеек перекрываются");
+    for (const MergedArea& merge : m_merges.Take())
         m_store.ClearMergedArea(merge.firstRow, merge.firstColumn, merge.lastRow, merge.lastColumn);
-    }
 }
 
 void XlsSheetReader::CheckColumn(std::uint16_t column)

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Cp1251.h"
+#include "workbook/MergedAreas.h"
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XlsxStrings.h"
@@ -21,15 +22,13 @@ namespace {
 
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
-constexpr std::uint64_t kMaxMergedRows = std::uint64_t { 64 } << 20;
 // A <v> keeps no more than this: no number is that long, and a text shown as written keeps its
 // first SheetStore::kMaxCellText bytes once stored, which this many bytes always give (an escape,
 // the longest way to write a character, takes seven).
 constexpr std::size_t kMaxValueBytes = 8 * SheetStore::kMaxCellText;
 
-// A <mergeCell> into `merges`, its corners in order; `mergedRows` counts the rows of them all.
-void AddMergedArea(
-    const char** attributes, std::vector<MergedArea>& merges, std::uint64_t& mergedRows)
+// A <mergeCell> into `merges`; a reference that names no area is left out.
+void AddMergedArea(const char** attributes, MergedAreaList& merges)
 {
     const std::string_view reference = AttributeOr(attributes, "ref");
     const std::size_t colon = reference.find(':');
@@ -38,15 +37,7 @@ void AddMergedArea(
         || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
         || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
         return;
-    if (area.firstRow > area.lastRow)
-        std::swap(area.firstRow, area.lastRow);
-    if (area.firstColumn > area.lastColumn)
-        std::swap(area.firstColumn, area.lastColumn);
-    // Clearing costs a search per stored row of an area; a few full-height areas are fine.
-    mergedRows += static_cast<std::uint64_t>(area.lastRow - area.firstRow) + 1;
-    if (mergedRows > kMaxMergedRows)
-        ThrowDamaged("слишком много объединённых ячеек");
-    merges.push_back(area);
+    merges.Add(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn);
 }
 
 // Only the merged areas of a worksheet part.
@@ -58,7 +49,7 @@ public:
     void StartElement(std::string_view name, const char** attributes) override
     {
         if (LocalName(name) == "mergeCell")
-            AddMergedArea(attributes, merges, m_mergedRows);
+            AddMergedArea(attributes, merges);
         else if (m_cancel.load(std::memory_order_relaxed))
             RequestStop();
     }
@@ -69,11 +60,10 @@ public:
     }
     void Text(std::string_view) override { }
 
-    std::vector<MergedArea> merges;
+    MergedAreaList merges { kMaxRows, kMaxColumns };
 
 private:
     const std::atomic<bool>& m_cancel;
-    std::uint64_t m_mergedRows = 0;
 };
 
 enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
@@ -112,11 +102,10 @@ public:
             m_store.SetDefaultFont(FontOfFormat(0));
     }
 
-    using Area = MergedArea;
     // The merged areas, for the store to show their top-left cells only.
-    std::vector<Area> merges;
+    MergedAreaList merges { kMaxRows, kMaxColumns };
 
-    XlsxSheetRead Take() { return { std::move(merges) }; }
+    XlsxSheetRead Take() { return { merges.Take() }; }
 
     void StartElement(std::string_view name, const char** attributes) override
     {
@@ -217,7 +206,7 @@ private:
         }
     }
 
-    void Merge(const char** attributes) { AddMergedArea(attributes, merges, m_mergedRows); }
+    void Merge(const char** attributes) { AddMergedArea(attributes, merges); }
 
     void Column(const char** attributes)
     {
@@ -404,7 +393,6 @@ private:
     const std::vector<CellFormat>& m_formats;
     bool m_date1904;
     std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
-    std::uint64_t m_mergedRows = 0;
 
     bool m_inSheetData = false;
     bool m_inCell = false;
@@ -463,7 +451,7 @@ std::vector<MergedArea> ReadXlsxMergedAreas(
 {
     MergedAreasHandler handler(cancel);
     ParseXmlEntry(archive, part, handler);
-    return std::move(handler.merges);
+    return handler.merges.Take();
 }
 
 } // namespace quillmere

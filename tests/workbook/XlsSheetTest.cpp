@@ -68,6 +68,9 @@ TEST(XlsSheet, ReadsEachRecordKind)
     const std::string merged = Record(0x0203, Cell(0, 0, 15) + F64(1))
         + Record(0x0203, Cell(0, 1, 15) + F64(2))
         + Record(0x00E5, U16(1) + U16(0) + U16(0) + U16(0) + U16(1));
+    const std::string reversed = Record(0x0203, Cell(0, 0, 15) + F64(1))
+        + Record(0x0203, Cell(0, 1, 15) + F64(2))
+        + Record(0x00E5, U16(1) + U16(0) + U16(0) + U16(1) + U16(0));
     const std::string chart = Record(0x0809, U16(0x0600) + U16(0x0020) + U32(0) + U32(0))
         + Record(0x0203, Cell(0, 0, 15) + F64(9)) + Record(0x000A, "");
     const Case cases[] = {
@@ -100,6 +103,7 @@ TEST(XlsSheet, ReadsEachRecordKind)
         { "COLINFO with a format", Record(0x007D, U16(3) + U16(4) + U16(0) + U16(17) + U16(0)), 9,
             5, "", { 14, true } },
         { "MERGECELLS", merged, 1, 2, "", { 10, false } },
+        { "MERGECELLS with its corners reversed", reversed, 1, 2, "", { 10, false } },
         { "an embedded chart", chart, 1, 1, "", { 10, false } },
     };
     for (const Case& c : cases) {
