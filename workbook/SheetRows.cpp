@@ -92,10 +92,11 @@ void SheetStore::TakeRows(
 
     const std::size_t textBase = m_text.size();
     m_text.Append(rows.m_text.data(), rows.m_text.size());
+    std::string scratch;
     for (Cell cell : rows.m_cells) {
         cell.font = fontOf(cell.font);
         if (cell.textLength == kPendingLength) {
-            const auto [text, font] = resolve(*this, cell.textOffset, cell.font);
+            const auto [text, font] = resolve(*this, cell.textOffset, cell.font, scratch);
             const std::string_view capped = Capped(text);
             cell.textOffset = static_cast<std::uint32_t>(m_text.size());
             cell.textLength = static_cast<std::uint32_t>(capped.size());

@@ -171,11 +171,11 @@ public:
     void EndRow(int row);
 
     // The window end: takes the next rows, which follow those taken before. `resolve` gives a
-    // pending cell its text and a font of `window` (this store). A merged area of `merges` shows
-    // its top-left cell only, within these rows as ClearMergedArea does. A new store is a window
-    // with no rows taken.
+    // pending cell its text (in `scratch` or text that outlives the call) and a font of `window`
+    // (this store). A merged area of `merges` shows its top-left cell only, within these rows as
+    // ClearMergedArea does. A new store is a window with no rows taken.
     using PendingText = std::function<std::pair<std::string_view, FontId>(
-        SheetStore& window, std::uint32_t pending, FontId font)>;
+        SheetStore& window, std::uint32_t pending, FontId font, std::string& scratch)>;
     void TakeRows(Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges);
     // The rows up to here are all taken (0 before any); the edge once the last ones are.
     int RowsTaken() const { return m_rowsTaken; }

@@ -200,6 +200,8 @@ void StreamedSheet::ReadToEnd()
     // Taken like any rows, so that their shared strings are checked as well, and let go of.
     while (TakeNext())
         m_window.DropRowsBefore(m_window.RowsTaken() + 1, m_alsoKept);
+    if (m_parts.finish)
+        m_parts.finish();
 }
 
 } // namespace quillmere

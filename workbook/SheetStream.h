@@ -24,9 +24,10 @@ struct StreamLimits {
 struct SheetStreamParts {
     // Runs on the reader thread: fills the store, which hands its rows on, and finishes it.
     std::function<void(SheetStore& store)> read;
-    // Runs on the run's thread before the first rows are taken (the shared strings and the merged
-    // areas must be in by then); its failure is the sheet's.
+    // Run on the run's thread: `ready` before the first rows are taken (the merged areas must be
+    // in by then), `finish` once the last ones are; their failures are the sheet's.
     std::function<void()> ready;
+    std::function<void()> finish;
     SheetStore::PendingText resolve;
     // Filled by `ready`; the window clears them in every batch.
     const std::vector<MergedArea>* merges = nullptr;

@@ -38,6 +38,7 @@ public:
         if (local == "si" && m_inItem) {
             m_inItem = false;
             m_item.Finish();
+            const std::lock_guard lock(m_strings.mutex);
             if (m_item.rich && m_item.font.anyText) {
                 m_strings.richFonts.emplace_back(
                     static_cast<std::uint32_t>(m_strings.Size()), m_item.font);
@@ -51,6 +52,7 @@ public:
             if (m_item.Cut())
                 m_strings.text.push_back(' ');
             m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
+            m_strings.grown.notify_all();
             if (m_cancel.load(std::memory_order_relaxed))
                 RequestStop(); // the sheet failed: its strings are not needed
         } else if (m_inItem) {
@@ -170,6 +172,9 @@ void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStr
         } catch (...) {
             m_failure = std::current_exception();
         }
+        const std::lock_guard lock(strings.mutex);
+        strings.complete = true;
+        strings.grown.notify_all();
     });
 }
 

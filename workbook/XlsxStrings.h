@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,13 +94,18 @@ private:
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
 // store notes the cut in every cell that shows one); their text goes into the
 // store whole, so that cells refer to it. Besides its text a string costs four bytes, a rich one
-// its RichFont too: a book of fifty million empty strings stays at 200 MB.
+// its RichFont too: a book of fifty million empty strings stays at 200 MB. While a StringsReader
+// fills them, they are read only under `mutex`: each item is added under it and `grown` tells of
+// it, and of `complete`, the end.
 struct SharedStrings {
     MappedArray<char> text; // Windows-1251
     // Where each string's text ends: string i is text[ends[i - 1], ends[i]), from 0 for the first.
     MappedArray<std::uint32_t> ends;
     std::vector<std::pair<std::uint32_t, RichFont>> richFonts; // by string index, ascending
     std::uint64_t cutTexts = 0;                                // strings cut to the cap
+    std::mutex mutex;
+    std::condition_variable grown;
+    bool complete = false;
 
     std::size_t Size() const { return ends.size(); }
     // `index` < Size(); an offset into `text`.

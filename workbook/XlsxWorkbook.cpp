@@ -127,6 +127,25 @@ struct StreamState {
     std::exception_ptr outlineFailure;
 };
 
+// Shared string `index` as its thread gives it: waited for until it is read or the part ends.
+std::pair<std::string_view, SheetStore::FontId> SharedString(StreamState& state, SheetStore& window,
+    std::uint32_t index, SheetStore::FontId font, std::string& scratch)
+{
+    SharedStrings& strings = state.strings;
+    std::unique_lock lock(strings.mutex);
+    strings.grown.wait(lock, [&] { return index < strings.Size() || strings.complete; });
+    if (index >= strings.Size()) {
+        lock.unlock();
+        state.stringsReader.Finish(); // a broken part is the reason, when it is
+        ThrowDamaged("ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
+    }
+    const SheetStore::TextRef text = strings.At(index);
+    scratch.assign(strings.text.data() + text.offset, text.length);
+    if (const RichFont* rich = strings.RichFontOf(index))
+        font = window.AddFont(rich->Apply(window.FontById(font)));
+    return { scratch, font };
+}
+
 class XlsxWorkbook final : public WorkbookSource {
 public:
     explicit XlsxWorkbook(ZipArchive archive)
@@ -225,6 +244,8 @@ public:
         auto state = std::make_shared<StreamState>();
         if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart))
             state->stringsReader.Start(m_archive.Reopen(), m_sharedStringsPart, state->strings);
+        else
+            state->strings.complete = true;
         state->outlineThread
             = std::thread([state = state.get(), archive = m_archive.Reopen(), part] {
                   try {
@@ -240,23 +261,15 @@ public:
             store.Finish();
         };
         parts.ready = [state = state.get()] {
-            state->stringsReader.Finish();
             if (state->outlineThread.joinable())
                 state->outlineThread.join();
             if (state->outlineFailure)
                 std::rethrow_exception(state->outlineFailure);
         };
-        parts.resolve = [state = state.get()](
-                            SheetStore& window, std::uint32_t index, SheetStore::FontId font) {
-            const SharedStrings& strings = state->strings;
-            if (index >= strings.Size())
-                ThrowDamaged(
-                    "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
-            const SheetStore::TextRef text = strings.At(index);
-            if (const RichFont* rich = strings.RichFontOf(index))
-                font = window.AddFont(rich->Apply(window.FontById(font)));
-            return std::make_pair(
-                std::string_view(strings.text.data() + text.offset, text.length), font);
+        parts.finish = [state = state.get()] { state->stringsReader.Finish(); };
+        parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
+                            SheetStore::FontId font, std::string& scratch) {
+            return SharedString(*state, window, index, font, scratch);
         };
         parts.repairs = [this] { return m_repairs; };
         parts.merges = &state->outline.merges;
