@@ -12,8 +12,9 @@
 
 namespace quillmere {
 
-// Why a part was refused. ForeignEncoding comes only before the first event, so the caller can
-// hand the bytes read so far to a parser that knows that encoding.
+// Why a part was refused. ForeignEncoding comes only before the first event: the part driver
+// converts such parts to UTF-8 before they reach the tokenizer, so from there it means a start
+// that no conversion could make sense of.
 enum class XmlFault {
     Malformed,
     DocumentType,    // a DOCTYPE: its entities could expand without bound
