@@ -21,6 +21,10 @@ inline constexpr int kXlsxMaxColumns = 16384;
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
 bool ParseCellReference(std::string_view reference, int& row, int& column);
 
+class MergedAreaList;
+// A <mergeCell> into `merges`; a reference that names no area is left out.
+void AddMergedArea(const char** attributes, MergedAreaList& merges);
+
 // What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
 struct XlsxSheetRead {
     std::vector<MergedArea> merges;

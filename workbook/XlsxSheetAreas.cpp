@@ -1,0 +1,97 @@
+// The worksheet part's cell references and merged areas, apart from its cells.
+#include "workbook/XlsxSheet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string_view>
+#include <vector>
+
+#include "workbook/MergedAreas.h"
+#include "workbook/XmlParts.h"
+#include "workbook/XmlValues.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kMaxRows = kXlsxMaxRows;
+constexpr int kMaxColumns = kXlsxMaxColumns;
+
+// Only the merged areas of a worksheet part.
+class MergedAreasHandler final : public XmlHandler {
+public:
+    explicit MergedAreasHandler(const std::atomic<bool>& cancel)
+        : m_cancel(cancel)
+    { }
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        if (LocalName(name) == "mergeCell")
+            AddMergedArea(attributes, merges);
+        else if (m_cancel.load(std::memory_order_relaxed))
+            RequestStop();
+    }
+    void EndElement(std::string_view name) override
+    {
+        if (LocalName(name) == "mergeCells")
+            RequestStop();
+    }
+    void Text(std::string_view) override { }
+
+    MergedAreaList merges { kMaxRows, kMaxColumns };
+
+private:
+    const std::atomic<bool>& m_cancel;
+};
+
+} // namespace
+
+// "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
+bool ParseCellReference(std::string_view reference, int& row, int& column)
+{
+    const char* p = reference.data();
+    const char* const end = p + reference.size();
+    const char* const lettersEnd = p + std::min<std::size_t>(reference.size(), 4);
+    column = 0;
+    for (; p < lettersEnd; ++p) {
+        // Setting bit 5 folds upper case to lower case and moves no other byte onto a letter.
+        const unsigned letter = (static_cast<unsigned char>(*p) | 0x20u) - 'a';
+        if (letter >= 26)
+            break;
+        column = column * 26 + static_cast<int>(letter) + 1;
+    }
+    const std::size_t letters = static_cast<std::size_t>(p - reference.data());
+    if (letters == 0 || letters > 3 || column > kMaxColumns || p == end)
+        return false;
+    row = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned { '0' };
+        if (digit > 9)
+            return false;
+        row = row * 10 + static_cast<int>(digit);
+        if (row > kMaxRows)
+            return false;
+    }
+    return row >= 1;
+}
+
+void AddMergedArea(const char** attributes, MergedAreaList& merges)
+{
+    const std::string_view reference = AttributeOr(attributes, "ref");
+    const std::size_t colon = reference.find(':');
+    MergedArea area {};
+    if (colon == std::string_view::npos
+        || !ParseCellReference(reference.substr(0, colon), area.firstRow, area.firstColumn)
+        || !ParseCellReference(reference.substr(colon + 1), area.lastRow, area.lastColumn))
+        return;
+    merges.Add(area.firstRow, area.firstColumn, area.lastRow, area.lastColumn);
+}
+
+std::vector<MergedArea> ReadXlsxMergedAreas(
+    const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel)
+{
+    MergedAreasHandler handler(cancel);
+    ParseXmlEntry(archive, part, handler);
+    return handler.merges.Take();
+}
+
+} // namespace quillmere
