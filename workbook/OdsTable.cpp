@@ -29,10 +29,15 @@ constexpr std::uint64_t kMaxRepeatedCells = 16u << 20;
 // Empty cells with a style of their own are stored for their font, unless repeated this often.
 constexpr int kMaxStoredEmptyRepeat = 256;
 
+// A repeated row is ended in stretches of about this many cells, so that a store that hands its
+// rows on holds no more of a long run of repeats than of other rows.
+constexpr std::size_t kStretchCells = std::size_t { 1 } << 16;
+
 struct PendingCell {
     int column;
     SheetStore::TextRef text;
     SheetStore::FontId font;
+    std::uint32_t rowTextOffset; // of its text in the row's own copy, when the row keeps one
 };
 
 class TableHandler final : public XmlHandler {
@@ -150,6 +155,8 @@ private:
         m_rowRepeat = Repeat(FindAttribute(attributes, "table:number-rows-repeated"));
         m_column = 1;
         m_rowCells.clear();
+        m_keepRowText = m_rowRepeat > 1 && m_store.HandsRowsOn();
+        m_rowText.clear();
         m_rowFont.reset();
         if (const char* style = FindAttribute(attributes, "table:default-cell-style-name"))
             m_rowFont = RememberFont(m_styles.CellFontOf(style));
@@ -171,17 +178,35 @@ private:
         if (!m_rowCells.empty() || m_rowFont) {
             if (repeat > 1)
                 Spend(std::uint64_t(repeat - 1) * (m_rowCells.size() + 1));
-            for (int i = 0; i < repeat; ++i) {
+            StoreRepeats(repeat);
+        }
+        m_store.EndRow(m_row + repeat - 1); // the row's texts serve all its repeats, so only here
+        m_row += repeat;
+        if (m_rowRepeat > repeat)
+            m_row = kMaxRows + 1;
+    }
+
+    // The row's cells and font, `repeat` times. A store that hands its rows on gets a long run in
+    // stretches, each with the row's texts added anew: those go with the rows handed on.
+    void StoreRepeats(int repeat)
+    {
+        const int stretch = m_keepRowText
+            ? static_cast<int>(std::max<std::size_t>(1, kStretchCells / (m_rowCells.size() + 1)))
+            : repeat;
+        for (int first = 0; first < repeat; first += stretch) {
+            if (first > 0) {
+                m_store.EndRow(m_row + first - 1);
+                const SheetStore::TextRef base = m_store.AddText(m_rowText);
+                for (PendingCell& cell : m_rowCells)
+                    cell.text.offset = base.offset + cell.rowTextOffset;
+            }
+            for (int i = first; i < std::min(repeat, first + stretch); ++i) {
                 for (const PendingCell& cell : m_rowCells)
                     m_store.AddCell(m_row + i, cell.column, cell.text, cell.font);
                 if (m_rowFont)
                     m_store.SetRowFont(m_row + i, *m_rowFont);
             }
         }
-        m_store.EndRow(m_row + repeat - 1); // the row's texts serve all its repeats, so only here
-        m_row += repeat;
-        if (m_rowRepeat > repeat)
-            m_row = kMaxRows + 1;
     }
 
     void Spend(std::uint64_t cells)
@@ -269,11 +294,14 @@ private:
         const bool fontOfText = hasContent && m_valueType != "float" && m_valueType != "date";
         const SheetStore::FontId fontId = RememberFont(fontOfText ? m_cellText.Font() : m_cellFont);
         const SheetStore::TextRef text = m_store.AddText(value);
+        const auto rowTextOffset = static_cast<std::uint32_t>(m_rowText.size());
+        if (m_keepRowText)
+            m_rowText += value;
         const int last = std::min(first + m_cellRepeat - 1, kMaxColumns);
         if (last > first)
             Spend(static_cast<std::uint64_t>(last - first));
         for (int column = first; column <= last; ++column)
-            m_rowCells.push_back({ column, text, fontId });
+            m_rowCells.push_back({ column, text, fontId, rowTextOffset });
     }
 
     SheetStore::FontId RememberFont(CellFont font) { return m_store.AddFont(font); }
@@ -319,6 +347,8 @@ private:
     int m_rowRepeat = 1;
     std::optional<SheetStore::FontId> m_rowFont;
     std::vector<PendingCell> m_rowCells;
+    bool m_keepRowText = false; // a repeated row read into a store that hands its rows on
+    std::string m_rowText;      // then its texts, to add again for each stretch
 
     bool m_inCell = false;
     bool m_covered = false;

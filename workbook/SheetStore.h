@@ -169,6 +169,8 @@ public:
     // A store that hands its rows on may hand them on here; a cell added later for a row it
     // handed on is damage (rows out of order), a WorksheetError.
     void EndRow(int row);
+    // Whether HandRowsOn was called: the texts of rows handed on go with them.
+    bool HandsRowsOn() const { return m_sink != nullptr; }
 
     // The window end: takes the next rows, which follow those taken before. `resolve` gives a
     // pending cell its text (in `scratch` or text that outlives the call) and a font of `window`

@@ -10,6 +10,7 @@
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/SheetStream.h"
 
 namespace quillmere {
 namespace {
@@ -196,6 +197,30 @@ TEST(OdsWorkbook, CutsAnOverlongCellOnceHoweverOftenItRepeats)
     }
     EXPECT_EQ(book->Repairs().Count(Repair::LongCellText), 3u);
     EXPECT_EQ(sheet.CutTexts(), 0u); // cut before the store, which never sees the long texts
+}
+
+TEST(OdsWorkbook, StreamsALongRunOfRepeatsWithTheTextsOfEveryStretch)
+{
+    // 10,000 repeats of 20 texts end in many stretches; each must show the row's texts.
+    std::string row = "<table:table-row table:number-rows-repeated=\"10000\">";
+    for (int column = 1; column <= 20; ++column)
+        row += "<table:table-cell><text:p>c" + std::to_string(column)
+            + "</text:p></table:table-cell>";
+    const std::string content
+        = "<office:document-content><office:body><office:spreadsheet><table:table table:name=\"A\">"
+        + row
+        + "</table:table-row><table:table-row><table:table-cell><text:p>end</text:p>"
+          "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+          "</office:document-content>";
+    const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(OdsPackage(content, "<x/>")));
+    const auto sheet = book->StreamSheet(0, StreamLimits { 10, 4096 });
+    for (int r = 1; r <= 10000; ++r) {
+        const SheetStore& rows = sheet->Through(r);
+        for (int column = 1; column <= 20; column += 19)
+            ASSERT_EQ(rows.Text(r, column), "c" + std::to_string(column)) << r << ":" << column;
+        sheet->KeepRows(r, 0);
+    }
+    EXPECT_EQ(sheet->Through(10001).Text(10001, 1), "end");
 }
 
 TEST(OdsWorkbook, FailsWithReasonOnBadInput)
