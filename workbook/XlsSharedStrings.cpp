@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "workbook/BiffText.h"
+#include "workbook/RichTextFont.h"
 
 namespace quillmere {
 
@@ -65,9 +66,11 @@ CellFont XlsSharedStrings::RichFont(
     const RichSummary& summary
         = Summary(static_cast<std::size_t>(RichIndex(index)), fonts, repairs);
     const CellFont& plain = fonts.At(cellFont);
-    const CellFont& first
-        = summary.firstFont < 0 ? plain : fonts.At(static_cast<std::uint32_t>(summary.firstFont));
-    return { first.size, summary.runsBold && (!summary.cellFontText || plain.bold) };
+    const RichTextFont rule { summary.cellFontText, summary.runsBold,
+        summary.firstFont < 0
+            ? std::nullopt
+            : std::optional(fonts.At(static_cast<std::uint32_t>(summary.firstFont)).size) };
+    return rule.Of(plain);
 }
 
 const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(

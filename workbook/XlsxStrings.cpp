@@ -4,6 +4,7 @@
 
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
+#include "workbook/RichTextFont.h"
 #include "workbook/XlsxStyles.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -129,12 +130,9 @@ void StringCollector::AddRun(const Run& run, bool hasText)
 
 CellFont RichFont::Apply(CellFont cell) const
 {
-    if (!anyText)
-        return cell;
-    CellFont font;
-    font.bold = !anyRegularRun && (!anyPlainRun || cell.bold);
-    font.size = firstPlain ? cell.size : firstSize.value_or(cell.size);
-    return font;
+    const RichTextFont rule { !anyText || anyPlainRun, !anyRegularRun,
+        firstPlain ? std::nullopt : firstSize };
+    return rule.Of(cell);
 }
 
 void StringCollector::Append(std::string_view utf8)
