@@ -1,11 +1,13 @@
 #include "project/PatchedIniFiles.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/Cp1251.h"
 #include "engine/ReplaceFile.h"
+#include "engine/Tools.h"
 #include "project/Validation.h"
 
 namespace quillmere {
@@ -17,6 +19,9 @@ std::filesystem::path PathOf(std::string_view fileName)
 }
 
 enum class FileState { Missing, Read, Unreadable };
+
+// Why a file that is there but cannot be read is not replaced: its settings would be lost.
+constexpr std::string_view kUnreadable = "его прежнее содержимое не читается";
 
 // Reads a regular file whole; anything else that stands at the path is unreadable.
 FileState ReadWholeFile(const std::filesystem::path& path, std::string& text)
@@ -45,13 +50,14 @@ IniLines ReadLines(std::string_view fileName)
 void ReplaceFile(std::string_view fileName, std::string_view text)
 {
     if (!ReplaceFileContents(PathOf(fileName), text))
-        throw IniWriteError(fileName);
+        throw IniWriteError(fileName, SystemErrorText(errno));
 }
 
 } // namespace
 
-IniWriteError::IniWriteError(std::string_view fileName)
-    : std::runtime_error("Unable to write to " + std::string(fileName))
+IniWriteError::IniWriteError(std::string_view fileName, std::string_view reasonUtf8)
+    : std::runtime_error(Utf8ToCp1251("Не удалось записать файл ") + std::string(fileName)
+        + (reasonUtf8.empty() ? "" : ": " + Utf8ToCp1251(reasonUtf8)))
 { }
 
 TCustomIniFile::TCustomIniFile(std::string fileName)
@@ -98,7 +104,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 {
     std::string text;
     if (ReadWholeFile(PathOf(FileName()), text) == FileState::Unreadable)
-        throw IniWriteError(FileName());
+        throw IniWriteError(FileName(), kUnreadable);
     IniLines lines = IniLines::Parse(text);
     lines.SetValue(section, key, value);
     ReplaceFile(FileName(), lines.Text());
@@ -129,7 +135,7 @@ void TMemIniFile::WriteString(
 void TMemIniFile::UpdateFile()
 {
     if (m_unreadable)
-        throw IniWriteError(FileName());
+        throw IniWriteError(FileName(), kUnreadable);
     ReplaceFile(FileName(), m_lines.Text());
 }
 

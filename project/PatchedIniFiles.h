@@ -9,11 +9,11 @@
 
 namespace quillmere {
 
-// A failure to update an INI file. The message is "Unable to write to " and the file name,
-// Windows-1251 like the name itself.
+// A failure to update an INI file. The message, Windows-1251 like the name itself, is
+// "Не удалось записать файл <name>: <reason>" (`reasonUtf8`; without it when empty).
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(std::string_view fileName);
+    explicit IniWriteError(std::string_view fileName, std::string_view reasonUtf8 = {});
 };
 
 // An INI file of Windows-1251 text. Section and key names match without regard to letter case;

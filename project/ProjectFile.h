@@ -18,7 +18,7 @@ ErrorCode LoadProjectFile(std::string_view fileName, RunParameters& params);
 // Writes every setting into the file at `fileName` (Windows-1251) in catalogue order, creating
 // it when missing. An existing file keeps its other lines and sections, and its keys keep their
 // places. The new text replaces the old file in one step, so a failure leaves the old file
-// intact; it throws IniWriteError ("Unable to write to " and the file name).
+// intact; it throws IniWriteError ("Не удалось записать файл", the name and the reason).
 void WriteProjectFile(std::string_view fileName, const RunParameters& params);
 
 // A path as a project holds it (the workbook, the output folder), taken from the folder of the

@@ -104,7 +104,8 @@ TEST(TIniFile, ReportsUnwritablePath)
         ini.WriteString("S", "k", "v");
         FAIL() << "no error";
     } catch (const IniWriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + bad);
+        EXPECT_EQ(std::string(error.what()),
+            W("Не удалось записать файл ") + bad + W(": часть пути не является папкой"));
     }
     EXPECT_EQ(ReadFileBytes(plainFile), "x");
 }

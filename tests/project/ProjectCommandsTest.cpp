@@ -409,7 +409,8 @@ TEST_F(ProjectCommandsTest, WriteFailureShowsErrorBox)
     m_view.saveAnswers = { bad };
     m_commands.MItem_FileSaveAsClick();
     ASSERT_EQ(m_view.messages.size(), 1u);
-    EXPECT_EQ(m_view.messages[0].text, "Unable to write to " + bad);
+    EXPECT_EQ(m_view.messages[0].text,
+        W("Не удалось записать файл ") + bad + W(": часть пути не является папкой"));
     EXPECT_EQ(m_view.messages[0].title, MainWindowCaption());
     EXPECT_EQ(m_view.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(m_view.status, Status(bad));
