@@ -306,7 +306,7 @@ void TProperties_frm::FillWorkbookName(const QString& file)
 
 void TProperties_frm::MItem_FileRunFullClick()
 {
-    TWhate_Frm progress(*this);
+    TWhate_Frm progress(*this, this);
     progress.exec();
 }
 

@@ -48,11 +48,12 @@ QString EscapedText(const std::exception_ptr& escaped)
 
 } // namespace
 
-TWhate_Frm::TWhate_Frm(ConversionSteps& steps)
+TWhate_Frm::TWhate_Frm(ConversionSteps& steps, QWidget* mainWindow)
     : QDialog(nullptr,
         Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TWhate_Frm>())
     , m_steps(steps)
+    , m_mainWindow(mainWindow)
     , Timer(new QTimer(this))
     , m_progressTimer(new QTimer(this))
 {
@@ -188,7 +189,8 @@ void TWhate_Frm::RunEnded()
 RunFollowUp TWhate_Frm::ShowSuccess(const QString& repairs)
 {
     QMessageBox box(QMessageBox::Information, windowTitle(),
-        QStringLiteral("Процесс успешно завершен"), QMessageBox::Ok, nullptr);
+        QStringLiteral("Процесс успешно завершен"), QMessageBox::Ok,
+        m_mainWindow ? m_mainWindow : this);
     box.setInformativeText(
         QStringLiteral("%1\nПапка: %2")
             .arg(PagesWrittenText(PageCount(m_report.pagesUtf8)), m_report.folder)

@@ -66,8 +66,10 @@ class TWhate_Frm final : public QDialog {
     Q_OBJECT
 
 public:
-    // `steps` must outlive the window. The window has no owner window of its own.
-    explicit TWhate_Frm(ConversionSteps& steps);
+    // `steps` must outlive the window. The window has no owner window of its own; the box that
+    // reports a success belongs to `mainWindow` (modal to it, centred on it), or to this window
+    // when there is none.
+    explicit TWhate_Frm(ConversionSteps& steps, QWidget* mainWindow = nullptr);
     // Stops a run still going and waits for it.
     ~TWhate_Frm() override;
 
@@ -92,6 +94,7 @@ private:
 
     std::unique_ptr<Ui::TWhate_Frm> m_ui;
     ConversionSteps& m_steps;
+    QWidget* m_mainWindow;
     QTimer* Timer;
     QTimer* m_progressTimer;
     bool RunPending = false;

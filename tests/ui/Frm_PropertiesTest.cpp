@@ -138,6 +138,7 @@ private slots:
     void OneLineFieldsTakeNoLineBreaks();
     void ValidationMessageNamesTheField();
     void PagesKeepOneFontAndNothingWraps();
+    void AllTabsShowWholeAtTheStartingWidth();
     void RunThatFailsValidationShowsOneBoxAndWritesNothing();
     void RunFromTheMenuWritesThePages();
     void RelativePathsAreTakenFromTheProject();
@@ -848,6 +849,31 @@ void Frm_PropertiesTest::PagesKeepOneFontAndNothingWraps()
     QVERIFY(last->mapTo(group, QPoint(last->width(), 0)).x() <= group->width());
 }
 
+// The four tabs side by side within the window, in the test font and in a larger desktop one,
+// with no scroll arrows hiding the last.
+void Frm_PropertiesTest::AllTabsShowWholeAtTheStartingWidth()
+{
+    const QFont original = QApplication::font();
+    for (const qreal points : { original.pointSizeF(), original.pointSizeF() + 1 }) {
+        QFont font = original;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        Shown s;
+        s.Trigger("MItem_FileNewPrg");
+        s.Trigger("MItem_ViewFull");
+        QApplication::processEvents();
+        QTabBar* bar = s.Pages()->tabBar();
+        QCOMPARE(s.VisibleTabs().size(), 4);
+        const int room = s.window.width() - bar->mapTo(&s.window, QPoint(0, 0)).x();
+        const int needed = bar->sizeHint().width(); // every tab at its full width
+        QVERIFY2(needed <= room,
+            qPrintable(QStringLiteral("%1 pt: %2 > %3").arg(points).arg(needed).arg(room)));
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            QVERIFY(!arrow->isVisible());
+    }
+    QApplication::setFont(original);
+}
+
 void Frm_PropertiesTest::RunThatFailsValidationShowsOneBoxAndWritesNothing()
 {
     ModalCloser closer;
@@ -894,7 +920,7 @@ void Frm_PropertiesTest::RunFromTheMenuWritesThePages()
     QCOMPARE(closer.seen.size(), std::size_t { 1 });
     QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
     QCOMPARE(closer.seen[0].icon, QMessageBox::Information);
-    QCOMPARE(closer.seen[0].ownerClass, QString());
+    QCOMPARE(closer.seen[0].owner, &s.window); // modal to the main window, over it
     // A new project makes a site: the pages and their index, in UTF-8.
     const QStringList pages = QDir(temp.path()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(pages, QStringList({ "index.html", "razdel_1.html" }));

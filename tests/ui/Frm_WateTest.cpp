@@ -151,10 +151,10 @@ void Frm_WateTest::EndsInOneBoxAndCloses_data()
         << message(ErrorCode::FieldsIncomplete) << critical << true << QString();
     QTest::newRow("run succeeds") << ErrorCode::Success << false << ErrorCode::Success << false
                                   << 1200 << 1 << QStringLiteral("Процесс успешно завершен")
-                                  << int(QMessageBox::Information) << false << QString();
+                                  << int(QMessageBox::Information) << true << QString();
     QTest::newRow("any positive run result succeeds")
         << ErrorCode::Success << false << ErrorCode { 7 } << false << 0 << 1
-        << QStringLiteral("Процесс успешно завершен") << int(QMessageBox::Information) << false
+        << QStringLiteral("Процесс успешно завершен") << int(QMessageBox::Information) << true
         << QString();
     // Zero is no success: its text is the one for codes outside the table.
     QTest::newRow("run gives 0") << ErrorCode::Success << false << ErrorCode { 0 } << false << 0
@@ -269,16 +269,24 @@ void Frm_WateTest::CancelStopsTheRunAndCountsWholePages()
     QCOMPARE(steps.done.pagesUtf8.size(), std::size_t { 2 });
 }
 
+// The box belongs to the main window, off the desktop's centre here, and comes up over it.
 void Frm_WateTest::SuccessNamesPagesAndFolderAndOffersThem()
 {
+    QWidget mainWindow;
+    mainWindow.setGeometry(30, 40, 700, 500);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     for (const char* button : { "Открыть папку", "Просмотр", "OK" }) {
         FakeSteps steps;
         steps.pages = 3;
         ModalCloser closer;
         closer.buttons = { QString::fromUtf8(button) };
-        TWhate_Frm window(steps);
+        TWhate_Frm window(steps, &mainWindow);
         window.exec();
         QCOMPARE(closer.seen.size(), std::size_t { 1 });
+        QCOMPARE(closer.seen[0].owner, &mainWindow);
+        QVERIFY(
+            (closer.seen[0].centre - mainWindow.frameGeometry().center()).manhattanLength() <= 2);
         QCOMPARE(closer.seen[0].text, QStringLiteral("Процесс успешно завершен"));
         QCOMPARE(
             closer.seen[0].informative, QStringLiteral("Записано страниц: 3\nПапка: /srv/pages"));

@@ -55,6 +55,8 @@ void ModalCloser::Poll()
         }
         if (QWidget* owner = modal->parentWidget())
             entry.ownerClass = QString::fromLatin1(owner->metaObject()->className());
+        entry.owner = modal->parentWidget();
+        entry.centre = modal->frameGeometry().center();
         seen.push_back(entry);
     }
     if (now - m_since < m_holdMs)

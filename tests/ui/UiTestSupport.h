@@ -52,6 +52,8 @@ public:
         QStringList buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString ownerClass; // "" for a box without an owner window
+        const QWidget* owner = nullptr;
+        QPoint centre; // of the frame, as it came up
     };
 
     explicit ModalCloser(int holdMs = 0);
