@@ -9,6 +9,11 @@ the .ods content.xml as LibreOffice writes it, trailing repeated empty cells inc
 
     make_bench_workbooks.py OUTDIR                 # 100k and 1M rows, xlsx + ods, and the xls
     make_bench_workbooks.py OUTDIR --rows 100000   # one size only
+    make_bench_workbooks.py OUTDIR --rows 1048576 --formats xlsx-inline   # inline strings only
+
+An xlsx-inline workbook (price-inline-N.xlsx) holds the same cells with every text inline
+(t="inlineStr") and an empty shared-strings part: the memory its conversion needs is all the
+sheet's own.
 """
 
 import argparse
@@ -126,7 +131,12 @@ def member(name):
     return info
 
 
-def write_xlsx(path, rows):
+def inline_string_xml(text):
+    space = ' xml:space="preserve"' if text != text.strip() else ""
+    return "<is><t%s>%s</t></is>" % (space, escape(text))
+
+
+def write_xlsx(path, rows, inline=False):
     started = time.time()
     strings = []  # XML of each unique string, in order of first use
     string_ids = {}  # only the repeated ones are looked up; names and articles are unique
@@ -166,8 +176,12 @@ def write_xlsx(path, rows):
                     if isinstance(value, str):
                         repeated = kind == "heading" or column in (2, 5)
                         s = ' s="%d"' % style if style else ""
-                        cells.append('<c r="%s"%s t="s"><v>%d</v></c>'
-                                     % (ref, s, string_id(value, repeated)))
+                        if inline:
+                            cells.append('<c r="%s"%s t="inlineStr">%s</c>'
+                                         % (ref, s, inline_string_xml(value)))
+                        else:
+                            cells.append('<c r="%s"%s t="s"><v>%d</v></c>'
+                                         % (ref, s, string_id(value, repeated)))
                     else:
                         cells.append('<c r="%s" s="%d"><v>%s</v></c>'
                                      % (ref, XLSX_NUMBER_STYLE[column], format_number(value)))
@@ -426,7 +440,8 @@ def main():
     parser.add_argument("--rows", type=int, action="append",
                         help="sheet rows of an xlsx/ods pair (default: 100000 and 1000000)")
     parser.add_argument("--formats", default="xlsx,ods,xls",
-                        help="comma-separated subset of xlsx,ods,xls (default: all)")
+                        help="comma-separated subset of xlsx,ods,xls,xlsx-inline "
+                        "(default: xlsx,ods,xls)")
     parser.add_argument("--soffice", action="store_true",
                         help="make .ods and .xls by LibreOffice conversions of the .xlsx")
     args = parser.parse_args()
@@ -436,6 +451,8 @@ def main():
         base = os.path.join(args.outdir, "price-%d" % rows)
         if "xlsx" in formats or (args.soffice and "ods" in formats):
             write_xlsx(base + ".xlsx", rows)
+        if "xlsx-inline" in formats:
+            write_xlsx(os.path.join(args.outdir, "price-inline-%d.xlsx" % rows), rows, inline=True)
         if "ods" in formats:
             if args.soffice:
                 started = time.time()

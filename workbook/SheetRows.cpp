@@ -15,9 +15,6 @@ constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max
 constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
 // The sink is asked whether to stop after this many cells, so a part without row ends stops too.
 constexpr std::uint32_t kAddsBetweenChecks = 4096;
-// Dropped cells are given back only once there are this many, so a window is not copied for each
-// row it moves.
-constexpr std::size_t kMinCellsToCompact = std::size_t { 1 } << 14;
 } // namespace
 
 void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
@@ -121,7 +118,7 @@ void SheetStore::TakeRows(
                 std::min(area.lastRow, rows.m_lastRow));
 }
 
-void SheetStore::DropRowsBefore(int firstKept, int alsoKept)
+void SheetStore::DropRowsBefore(int firstKept, int alsoKept, std::size_t minCells)
 {
     if (firstKept <= m_firstKept)
         return;
@@ -137,7 +134,7 @@ void SheetStore::DropRowsBefore(int firstKept, int alsoKept)
     Cell* headingEnd = std::partition_point(heading, live, rowBefore(kept + 1));
     const auto dead = static_cast<std::size_t>((live - m_cells.begin()) - (headingEnd - heading));
     const auto liveCount = static_cast<std::size_t>(m_cells.end() - live);
-    if (dead < kMinCellsToCompact || dead < liveCount)
+    if (dead == 0 || dead < minCells || dead < liveCount)
         return;
 
     // The heading row's cells first, each with its text, then the live cells with the texts from

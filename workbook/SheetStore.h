@@ -181,9 +181,9 @@ public:
     void TakeRows(Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges);
     // The rows up to here are all taken (0 before any); the edge once the last ones are.
     int RowsTaken() const { return m_rowsTaken; }
-    // Lets go of the cells of the rows before `firstKept`, except those of row `alsoKept`. The
-    // memory goes back once the dropped cells outnumber the kept ones.
-    void DropRowsBefore(int firstKept, int alsoKept);
+    // Lets go of the cells of the rows before `firstKept`, except those of row `alsoKept`. Their
+    // memory goes back once they are `minCells` or more and outnumber the kept ones.
+    void DropRowsBefore(int firstKept, int alsoKept, std::size_t minCells);
 
 private:
     static constexpr int kNoFont = -1;

@@ -106,6 +106,7 @@ StreamedSheet::StreamedSheet(
     , m_parts(std::move(parts))
     , m_reader(std::make_unique<SheetStore>(maxRows, maxColumns))
     , m_streamed(true)
+    , m_dropCells(limits.dropCells)
 {
     m_reader->HandRowsOn(*m_queue, limits.batchRows);
     m_thread = std::thread([this] {
@@ -180,7 +181,7 @@ void StreamedSheet::KeepRows(int firstKept, int alsoKept)
     if (!m_streamed)
         return;
     m_alsoKept = alsoKept;
-    m_window.DropRowsBefore(firstKept, alsoKept);
+    m_window.DropRowsBefore(firstKept, alsoKept, m_dropCells);
 }
 
 int StreamedSheet::LastUsedRow()
@@ -199,7 +200,7 @@ void StreamedSheet::ReadToEnd()
         return;
     // Taken like any rows, so that their shared strings are checked as well, and let go of.
     while (TakeNext())
-        m_window.DropRowsBefore(m_window.RowsTaken() + 1, m_alsoKept);
+        m_window.DropRowsBefore(m_window.RowsTaken() + 1, m_alsoKept, m_dropCells);
     if (m_parts.finish)
         m_parts.finish();
 }

@@ -13,11 +13,14 @@
 namespace quillmere {
 
 // How a sheet goes from its reader thread to the run: batches of at least `batchRows` rows, and
-// the reader waits while `queuedBytes` of them are handed over and not yet taken. Memory stays
-// flat in the number of rows: the batches on their way plus the rows the run may still read.
+// the reader waits while `queuedBytes` of them are handed over and not yet taken; the run's
+// window gives the cells of rows let go of back once there are `dropCells` of them and more than
+// it keeps. Memory stays flat in the number of rows: the batches on their way plus the rows the
+// run may still read.
 struct StreamLimits {
     int batchRows = 4096;
-    std::size_t queuedBytes = std::size_t { 16 } << 20;
+    std::size_t queuedBytes = std::size_t { 4 } << 20;
+    std::size_t dropCells = std::size_t { 1 } << 14;
 };
 
 // What a format reader gives for its sheet to stream.
@@ -86,6 +89,7 @@ private:
     bool m_ended = false;
     bool m_streamed = false;
     int m_alsoKept = 0;
+    std::size_t m_dropCells = 0;
     ReadRepairs m_repairs;
 };
 

@@ -18,7 +18,7 @@ namespace quillmere {
 namespace {
 
 // Small batches through a small queue, so that every test crosses many hand-overs.
-constexpr StreamLimits kSmall { 10, 4096 };
+constexpr StreamLimits kSmall { 10, 4096, 100 };
 
 // Rows 1..rows, each "rN" inline in A and shared string N-1 in B, and `tail` after the cells.
 std::string Sheet(int rows, const std::string& tail = "", const std::string& head = "")

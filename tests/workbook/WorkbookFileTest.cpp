@@ -220,7 +220,7 @@ TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
         params.AutoNumHtmlRow = true;
         params.HtmlSTblCol = " ";
         params.HtmlETblRec = "|";
-        WorkbookFile book(StreamLimits { 97, std::size_t { 64 } << 10 });
+        WorkbookFile book(StreamLimits { 97, std::size_t { 64 } << 10, 1000 });
         const ErrorCode result
             = fromFile ? RunConversion(params, book) : RunConversion(params, list.memory);
         EXPECT_EQ(result, ErrorCode::Success);
