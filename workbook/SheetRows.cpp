@@ -15,6 +15,8 @@ constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max
 constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
 // The sink is asked whether to stop after this many cells, so a part without row ends stops too.
 constexpr std::uint32_t kAddsBetweenChecks = 4096;
+// The window counts the cells it may give back once per this many rows it moves.
+constexpr int kRowsBetweenDropChecks = 64;
 } // namespace
 
 void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
@@ -124,6 +126,10 @@ void SheetStore::DropRowsBefore(int firstKept, int alsoKept, std::size_t minCell
         return;
     m_firstKept = firstKept;
     m_alsoKept = alsoKept;
+    // Counting the dropped cells costs a search: it is done once per stretch of rows only.
+    if (firstKept < m_nextDropCheck)
+        return;
+    m_nextDropCheck = firstKept + kRowsBetweenDropChecks;
     const auto rowBefore = [](std::uint32_t limit) {
         return [limit](const Cell& cell) { return cell.row < limit; };
     };

@@ -232,6 +232,7 @@ private:
     int m_rowsTaken = 0;
     int m_firstKept = 1;
     int m_alsoKept = 0;
+    int m_nextDropCheck = 0;
     std::vector<FontId> m_fontOfReader;
     std::uint64_t m_readerCutTexts = 0;
     // Where the row of the last lookup starts: a cache of the queries, which are const. The store
