@@ -1,9 +1,9 @@
 #include "workbook/CellValues.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -158,11 +158,16 @@ std::string FormatNumber(double value)
     if (value == 0)
         return "0";
     // 15 significant digits, as d.dddddddddddddde[+-]x; the exponent is that of the rounded value.
+    // to_chars rounds as printf's %.14e does, without its locale and format-string work.
     std::array<char, 40> buffer {};
-    std::snprintf(buffer.data(), buffer.size(), "%.14e", value);
-    const std::string_view printed(buffer.data());
+    const std::to_chars_result printedEnd = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific, 14);
+    const char* const end = printedEnd.ptr;
+    const std::string_view printed(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     const std::size_t ePos = printed.find('e');
-    const int exponent = std::atoi(printed.data() + ePos + 1);
+    int exponent = 0;
+    const char* exponentText = printed.data() + ePos + 1;
+    std::from_chars(exponentText + (*exponentText == '+'), end, exponent);
     const bool negative = printed[0] == '-';
     std::string digits;
     for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)

@@ -1,7 +1,13 @@
 #include "workbook/CellValues.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,62 @@ TEST(FormatNumber, GivesFifteenDigitsWithDecimalComma)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatNumber(c.value), c.text);
+    }
+}
+
+// The same rule as printf's %.15G spells it: 15 significant digits, fixed notation for exponents
+// from -4 to 14, trailing zeros dropped; then a decimal comma and no leading zeros in the exponent.
+std::string PrintedLikeG15(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    std::string text(buffer);
+    if (const std::size_t point = text.find('.'); point != std::string::npos)
+        text[point] = ',';
+    if (const std::size_t e = text.find('E'); e != std::string::npos)
+        while (text.size() > e + 3 && text[e + 2] == '0')
+            text.erase(e + 2, 1);
+    return text == "-0" ? "0" : text;
+}
+
+TEST(FormatNumber, AgreesWithPrintfOverEdgesAndRandomValues)
+{
+    std::vector<double> values = {
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(),
+        9007199254740991.0, // 2^53 - 1
+        9007199254740992.0,
+        9007199254740993.0,
+        1e15 - 1,
+        1e15,
+        1e16,
+        1e17 + 1,
+        0.000099999999999999995,
+        0.00010000000000000001,
+        0.5,
+        2.5e-15,
+        1.0000000000000005, // ties at the fifteenth digit
+        1.0000000000000015,
+        0.12345678901234549,
+        123456789012345.5,
+        -123456789012345.5,
+    };
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> prices(-1e6, 1e6);
+    for (int i = 0; i < 5000; ++i) {
+        const std::uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+        values.push_back(std::round(prices(random) * 100) / 100);
+    }
+    for (const double value : values) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << value);
+        ASSERT_EQ(FormatNumber(value), PrintedLikeG15(value));
     }
 }
 
