@@ -132,7 +132,7 @@ private:
     Ptr m_begin = nullptr; // of the bytes being parsed, for line numbers
     std::string m_pending; // the unfinished tail of the bytes fed so far
     std::size_t m_retryAt = 0;
-    std::string m_names; // the open elements' names, one after the other
+    std::vector<char> m_names; // the open elements' names, one after the other
     std::vector<std::size_t> m_nameStarts;
     std::unique_ptr<char[]> m_scratch; // name NUL value NUL ... of the start tag being read
     std::size_t m_scratchSize = 0;

@@ -232,6 +232,20 @@ inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
     return p;
 }
 
+// Whether the `size` bytes at `a` are `b`; short ones compared in line, not by a call of memcmp.
+inline bool SameBytes(const char* a, std::size_t size, std::string_view b)
+{
+    if (size != b.size())
+        return false;
+    if (size > 16)
+        return std::memcmp(a, b.data(), size) == 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // Line feeds are rare in these parts, so memchr finds them faster than a count of every byte.
 inline std::uint64_t CountLines(Ptr p, Ptr end)
 {

@@ -137,7 +137,13 @@ inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
 {
     if (!empty) {
         m_nameStarts.push_back(m_names.size());
-        m_names.append(name);
+        // Most names are a few bytes: a byte at a time beats a call of memcpy.
+        if (name.size() <= 16) {
+            for (const char c : name)
+                m_names.push_back(c);
+        } else {
+            m_names.insert(m_names.end(), name.begin(), name.end());
+        }
     }
     m_handler.StartElement(name, m_attributes.data());
     if (empty) {
@@ -284,7 +290,7 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (m_where != Where::Content)
         Fail("not well-formed (invalid token)", p);
     const std::size_t top = m_nameStarts.back();
-    if (std::string_view(m_names).substr(top) != name)
+    if (!SameBytes(m_names.data() + top, m_names.size() - top, name))
         Fail("mismatched tag", p);
     p = q + 1;
     m_handler.EndElement(name);
