@@ -75,6 +75,17 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     m_statusPanel->setObjectName(QStringLiteral("StatusBar_Panel"));
     m_ui->StatusBar->addWidget(m_statusPanel, 1);
 
+    BindSettingControls();
+    CreateDialogs();
+    ConnectHandlers();
+    m_commands.ShowStartState();
+}
+
+TProperties_frm::~TProperties_frm() = default;
+
+// Each setting with a control finds it by the catalogue's name for it.
+void TProperties_frm::BindSettingControls()
+{
     for (const SettingEntry& entry : SettingsCatalogue()) {
         if (entry.control.empty())
             continue;
@@ -94,7 +105,10 @@ TProperties_frm::TProperties_frm(QWidget* parent)
         assert(widget && "every setting's control is laid out in the form");
         m_settingControls.push_back({ &entry, widget });
     }
+}
 
+void TProperties_frm::CreateDialogs()
+{
     // Workbooks and projects have choosers of their own, so that neither starts on the
     // other's kind of file.
     OpenExcellFile = NewOpenDialog(this, "OpenExcellFile", kWorkbookFilter);
@@ -112,7 +126,10 @@ TProperties_frm::TProperties_frm(QWidget* parent)
 
     BrowseFolder = new TBrowseFolderDlg(this, *m_runner);
     BrowseFolder->setObjectName(QStringLiteral("BrowseFolder"));
+}
 
+void TProperties_frm::ConnectHandlers()
+{
     // Handlers in menu order, then the page control and the controls on the pages.
     connect(
         m_ui->MItem_FileNewPrg, &QAction::triggered, this, &TProperties_frm::MItem_FileNewPrgClick);
@@ -144,11 +161,7 @@ TProperties_frm::TProperties_frm(QWidget* parent)
     connect(m_ui->BtnExcelFileOpen, &QToolButton::clicked, this,
         &TProperties_frm::BtnExcelFileOpenClick);
     connect(m_ui->BtnOpenOutDir, &QToolButton::clicked, this, &TProperties_frm::BtnOpenOutDirClick);
-
-    m_commands.ShowStartState();
 }
-
-TProperties_frm::~TProperties_frm() = default;
 
 // The window keeps its width whatever the desktop font.
 void TProperties_frm::FitToWindowWidth()

@@ -105,6 +105,9 @@ private:
     void BtnExcelFileOpenClick();
     void BtnOpenOutDirClick();
 
+    void BindSettingControls();
+    void CreateDialogs();
+    void ConnectHandlers();
     void FitToWindowWidth();
     // Page changes made by the program rather than the user leave the height alone.
     void SetActivePage(QWidget* page);
