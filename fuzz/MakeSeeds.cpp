@@ -5,7 +5,9 @@
 //
 // FOLDER/xlsx/utf16-long-attribute.xlsx: a worksheet in UTF-16 whose one cell carries an
 // attribute of CHARACTERS characters (31 Mi unless given), deflated to a few dozen kilobytes;
-// FOLDER/ods/utf16-long-attribute.ods: the same shape as an OpenDocument table.
+// FOLDER/ods/utf16-long-attribute.ods: the same shape as an OpenDocument table;
+// FOLDER/{xlsx,ods}/long-text.*: cells, shared and inline strings a little past the cap of a
+// cell's text, repeated, with escapes and spaces where the cap falls.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +99,50 @@ std::string LongAttributeXlsx(std::size_t characters)
         DeflatedEntry("xl/styles.xml", "<styleSheet/>") });
 }
 
+// Text a little past a cell's cap in Windows-1251 bytes: two bytes a letter in UTF-8, with escapes
+// where the cap falls.
+std::string LongText()
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < (std::size_t { 1 } << 20); ++i)
+        text += "\xD0\x96";
+    return text + "_x0416__xD83D__xDE00_tail";
+}
+
+std::string LongTextOds()
+{
+    const std::string content = "<office:document-content><office:body><office:spreadsheet>"
+                                "<table:table table:name=\"A\">"
+                                "<table:table-row table:number-rows-repeated=\"3\">"
+                                "<table:table-cell table:number-columns-repeated=\"2\"><text:p>"
+        + LongText()
+        + "<text:s text:c=\"1000000000\"/></text:p></table:table-cell><table:table-cell "
+          "office:value-type=\"string\" office:string-value=\""
+        + LongText()
+        + "\"/></table:table-row></table:table></office:spreadsheet></office:body>"
+          "</office:document-content>";
+    return RawZip({ { "mimetype", "application/vnd.oasis.opendocument.spreadsheet", 0,
+                        Crc32("application/vnd.oasis.opendocument.spreadsheet"), 46 },
+        DeflatedEntry("content.xml", content), DeflatedEntry("styles.xml", "<s/>") });
+}
+
+std::string LongTextXlsx()
+{
+    const std::string sheet
+        = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+          "t=\"s\"><v>1</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>"
+        + LongText() + "</t></is></c><c r=\"D1\" t=\"str\"><v>" + LongText()
+        + "</v></c></row></sheetData></worksheet>";
+    const std::string strings
+        = "<sst><si><t>" + LongText() + "</t></si><si><r><t>" + LongText() + "</t></r></si></sst>";
+    using namespace small_packages;
+    return RawZip({ DeflatedEntry("[Content_Types].xml", kContentTypes),
+        DeflatedEntry("_rels/.rels", kRootRels), DeflatedEntry("xl/workbook.xml", kWorkbook),
+        DeflatedEntry("xl/_rels/workbook.xml.rels", kWorkbookRels),
+        DeflatedEntry("xl/sheet1.xml", sheet), DeflatedEntry("xl/strings.xml", strings),
+        DeflatedEntry("xl/styles.xml", "<styleSheet/>") });
+}
+
 void Write(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -123,6 +169,8 @@ int main(int argc, char** argv)
             = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : std::size_t { 31 } << 20;
         Write(folder / "xlsx" / "utf16-long-attribute.xlsx", LongAttributeXlsx(characters));
         Write(folder / "ods" / "utf16-long-attribute.ods", LongAttributeOds(characters));
+        Write(folder / "xlsx" / "long-text.xlsx", LongTextXlsx());
+        Write(folder / "ods" / "long-text.ods", LongTextOds());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "MakeSeeds: %s\n", e.what());
         return 1;
