@@ -72,42 +72,42 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
     line += glue.close;
 }
 
-void WritePageHead(PageText& file, const RunParameters& params, std::string_view PageTitle)
+void WritePageHead(PageText& page, const RunParameters& params, std::string_view PageTitle)
 {
-    file.Write(params.HtmlTop);
-    file.Write(params.SHtmlHeader);
-    file.Write(params.SHtmlTitle);
-    file.Write(params.TitleContent.empty() ? PageTitle : std::string_view(params.TitleContent));
-    file.Write(params.EHtmlTitle);
-    file.Write(params.HtmlMetaContent);
-    file.Write(params.HtmlOtherMeta);
-    file.Write(params.HtmlMetaUrl);
+    page.Write(params.HtmlTop);
+    page.Write(params.SHtmlHeader);
+    page.Write(params.SHtmlTitle);
+    page.Write(params.TitleContent.empty() ? PageTitle : std::string_view(params.TitleContent));
+    page.Write(params.EHtmlTitle);
+    page.Write(params.HtmlMetaContent);
+    page.Write(params.HtmlOtherMeta);
+    page.Write(params.HtmlMetaUrl);
 }
 
-void WritePageTail(PageText& file, const RunParameters& params, const KeyWordList& KeyWords,
+void WritePageTail(PageText& page, const RunParameters& params, const KeyWordList& KeyWords,
     PageLineList& PageLines)
 {
     PageLines.Append(params.EHtmlTbl);
     const std::string description = MakeDescription(params, KeyWords);
-    file.Write(params.SHtmlMetaKeyWords);
-    file.Write(JoinKeyWords(params, KeyWords));
-    file.Write(params.EHtmlMetaKeyWords);
-    file.Write(params.SHtmlMetaDescription);
-    file.Write(description);
-    file.Write(params.EHtmlMetaDescription);
-    file.Write(params.EHtmlHeader);
-    file.Write(params.SHtmlBody);
-    file.Take(PageLines.TakeBlocks());
+    page.Write(params.SHtmlMetaKeyWords);
+    page.Write(JoinKeyWords(params, KeyWords));
+    page.Write(params.EHtmlMetaKeyWords);
+    page.Write(params.SHtmlMetaDescription);
+    page.Write(description);
+    page.Write(params.EHtmlMetaDescription);
+    page.Write(params.EHtmlHeader);
+    page.Write(params.SHtmlBody);
+    page.Take(PageLines.TakeBlocks());
 }
 
-void WritePageEnd(PageText& file, const RunParameters& params, std::string_view pageLinks)
+void WritePageEnd(PageText& page, const RunParameters& params, std::string_view pageLinks)
 {
-    file.Write(pageLinks);
-    file.Write(params.HtmlAddressRec);
-    file.Write(params.HtmlReturnLink);
-    file.Write(params.HtmlBannerCode);
-    file.Write(params.EHtmlBody);
-    file.Write(params.HtmlFoot);
+    page.Write(pageLinks);
+    page.Write(params.HtmlAddressRec);
+    page.Write(params.HtmlReturnLink);
+    page.Write(params.HtmlBannerCode);
+    page.Write(params.EHtmlBody);
+    page.Write(params.HtmlFoot);
 }
 
 } // namespace quillmere

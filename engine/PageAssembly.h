@@ -42,15 +42,15 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
 
 // What a page holds before its table: top, head start, title element, the three meta fragments.
 // The title element shows TitleContent when it is set, else the page's own title.
-void WritePageHead(PageText& file, const RunParameters& params, std::string_view PageTitle);
+void WritePageHead(PageText& page, const RunParameters& params, std::string_view PageTitle);
 
 // Ends the table, then writes the keywords, the description, the end of the head and the body
 // up to the end of the table; the lines' blocks are moved over, leaving the list empty.
-void WritePageTail(PageText& file, const RunParameters& params, const KeyWordList& KeyWords,
+void WritePageTail(PageText& page, const RunParameters& params, const KeyWordList& KeyWords,
     PageLineList& PageLines);
 
 // What follows the table: the line of links to the section's other pages ("" for none), the
 // address, return link and banner, and the two closing fragments.
-void WritePageEnd(PageText& file, const RunParameters& params, std::string_view pageLinks);
+void WritePageEnd(PageText& page, const RunParameters& params, std::string_view pageLinks);
 
 } // namespace quillmere

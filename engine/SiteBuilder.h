@@ -66,9 +66,9 @@ public:
     // Throws PageWriteError.
     void Finish();
 
-    // After a failed walk: the pages handed over so far are put in place, those that wait for
-    // their section's end are removed. Throws PageWriteError when writing a page failed, since
-    // that failure came first.
+    // After a failed walk: the pages handed over so far are put in place; those that wait for
+    // their section's end go with the builder. Throws PageWriteError when writing a page failed,
+    // since that failure came first.
     void Abandon();
 
 private:
