@@ -112,9 +112,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     return cp;
 }
 
-} // namespace
-
-std::size_t EncodeUtf8(char32_t codePoint, char* out)
+// Also run at compile time, to build the table of every byte's UTF-8 form.
+constexpr std::size_t WriteUtf8(char32_t codePoint, char* out)
 {
     if (codePoint < 0x80) {
         out[0] = static_cast<char>(codePoint);
@@ -138,6 +137,10 @@ std::size_t EncodeUtf8(char32_t codePoint, char* out)
     return 4;
 }
 
+} // namespace
+
+std::size_t EncodeUtf8(char32_t codePoint, char* out) { return WriteUtf8(codePoint, out); }
+
 void AppendUtf8(std::string& out, char32_t codePoint)
 {
     char bytes[4];
@@ -158,19 +161,9 @@ constexpr std::array<Utf8OfByte, 256> MakeUtf8Table()
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t cp = ToUnicode(static_cast<unsigned char>(byte));
         Utf8OfByte& entry = table[static_cast<std::size_t>(byte)];
-        if (cp < 0x80) {
-            entry.bytes = { static_cast<char>(cp), 0, 0 };
-            entry.size = 1;
-        } else if (cp < 0x800) {
-            entry.bytes
-                = { static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0 };
-            entry.size = 2;
-        } else {
-            entry.bytes = { static_cast<char>(0xE0 | (cp >> 12)),
-                static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (cp & 0x3F)) };
-            entry.size = 3;
-        }
+        char bytes[4] {};
+        entry.size = static_cast<std::uint8_t>(WriteUtf8(cp, bytes));
+        entry.bytes = { bytes[0], bytes[1], bytes[2] };
     }
     return table;
 }

@@ -13,12 +13,13 @@ inches and the others in characters.
 import datetime
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import openpyxl
 from openpyxl.styles import Font
+
+from common import soffice
 
 REPO = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                        os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -65,16 +66,6 @@ def make_source(path):
     ws.column_dimensions["D"].hidden = True
     wb.create_sheet("Пусто")
     wb.save(path)
-
-
-def soffice(src, fmt, outdir):
-    profile = tempfile.mkdtemp(prefix="lo-zip-")
-    try:
-        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                        "--convert-to", fmt, "--outdir", outdir, src],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 def main():

@@ -11,10 +11,11 @@ paths); LibreOffice adds conversions of that workbook (shared strings, rich runs
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import zipfile
+
+from common import soffice
 
 REPO = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                        os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -430,16 +431,6 @@ def make_openpyxl_source(path):
     ws2 = wb.create_sheet("Второй")
     ws2["A1"] = "второй лист"
     wb.save(path)
-
-
-def soffice(src, fmt, outdir):
-    profile = tempfile.mkdtemp(prefix="lo-zip-")
-    try:
-        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                        "--convert-to", fmt, "--outdir", outdir, src],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 def make_converted():

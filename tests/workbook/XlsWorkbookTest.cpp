@@ -11,6 +11,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "tests/support/BiffBytes.h"
+#include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
 #include "workbook/ReadFailure.h"
 
@@ -287,30 +288,16 @@ TEST(XlsWorkbook, ReadsBiff5InTheBooksCodePage)
 
 TEST(XlsWorkbook, FailsOnBrokenFilesWithReason)
 {
-    struct Case {
-        const char* file;
-        bool atOpen; // else when the sheet is loaded
-        const char* reason;
+    const ReadFailureRow rows[] = {
+        { "missing.xls", ReadPhase::Open, ReadFailureKind::FileUnavailable, "файл не найден" },
+        { "text-named.xls", ReadPhase::Open, ReadFailureKind::NotAWorkbook, "не книга Excel" },
+        { "truncated.xls", ReadPhase::Open, ReadFailureKind::Damaged, "файл повреждён" },
+        { "encrypted.xls", ReadPhase::Open, ReadFailureKind::Encrypted, "книга зашифрована" },
+        { "corrupt-record-length.xls", ReadPhase::Load, ReadFailureKind::Damaged,
+            "выходит за конец потока" },
+        { "corrupt-sst-index.xls", ReadPhase::Load, ReadFailureKind::Damaged, "таблицы строк" },
     };
-    const Case cases[] = {
-        { "missing.xls", true, "файл не найден" },
-        { "text-named.xls", true, "не книга Excel" },
-        { "truncated.xls", true, "файл повреждён" },
-        { "encrypted.xls", true, "книга зашифрована" },
-        { "corrupt-record-length.xls", false, "выходит за конец потока" },
-        { "corrupt-sst-index.xls", false, "таблицы строк" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        try {
-            auto book = OpenXlsWorkbook(XlsFile(c.file));
-            EXPECT_FALSE(c.atOpen);
-            book->LoadSheet(0);
-            ADD_FAILURE() << "no error";
-        } catch (const WorksheetError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
-    }
+    ExpectReadFailures(rows, [](const char* file) { return OpenXlsWorkbook(XlsFile(file)); });
 }
 
 // Damage the desktop suites read past: mended as they mend it and counted.
