@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,8 @@ fs::path SourceFolder()
     return source ? fs::path(source) : fs::current_path();
 }
 
-RunningCli::RunningCli(const TempDir& dir, std::vector<std::string> args)
-    : m_outFile(dir.path() / "stdout.txt")
-    , m_errFile(dir.path() / "stderr.txt")
+pid_t StartProcess(std::vector<std::string> args, const fs::path& outFile, const fs::path& errFile)
 {
-    args.insert(args.begin(), QUILLMERE_CLI);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -36,12 +34,22 @@ RunningCli::RunningCli(const TempDir& dir, std::vector<std::string> args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(
-        &actions, 1, m_outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(
-        &actions, 2, m_errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        m_pid = -1;
+        &actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+RunningCli::RunningCli(const TempDir& dir, std::vector<std::string> args)
+    : m_outFile(dir.path() / "stdout.txt")
+    , m_errFile(dir.path() / "stderr.txt")
+{
+    args.insert(args.begin(), QUILLMERE_CLI);
+    m_pid = StartProcess(std::move(args), m_outFile, m_errFile);
 }
 
 RunningCli::~RunningCli()

@@ -20,6 +20,11 @@ struct Outcome {
 
 std::filesystem::path SourceFolder();
 
+// Starts `args` (a program's path first) with its standard output and error written to the files
+// given; -1 when it cannot start.
+pid_t StartProcess(std::vector<std::string> args, const std::filesystem::path& outFile,
+    const std::filesystem::path& errFile);
+
 // The program started with its output in files of `dir`, from the current folder.
 class RunningCli final {
 public:

@@ -6,20 +6,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace quillmere {
 namespace {
@@ -33,19 +31,8 @@ constexpr auto kBrowserTimeout = std::chrono::seconds(90);
 int Spawn(std::vector<std::string> args, const fs::path& outFile,
     std::chrono::seconds timeout = kBrowserTimeout)
 {
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    const pid_t pid = StartProcess(std::move(args), outFile, "/dev/null");
+    if (pid < 0)
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
