@@ -117,6 +117,12 @@ def xlsx_empty_strings(path):
          repeated('<si/>', 50_000_000), strings_deflated=False)
 
 
+def xlsx_rich_strings(path):
+    """50 million rich shared strings of one letter, one of them used. Stored, as above."""
+    xlsx(path, ['<row r="1"><c r="A1" t="s"><v>0</v></c></row>'],
+         repeated('<si><r><t>a</t></r></si>', 50_000_000), strings_deflated=False)
+
+
 def xlsx_long_inline(path):
     """An inline string of 2^30 characters."""
     xlsx(path, ['<row r="1"><c r="A1" t="inlineStr"><is><t>', *noisy_letters(GIB),
@@ -134,6 +140,7 @@ SHAPES = {
     'ods-spaces.ods': ods_spaces,
     'ods-repeats.ods': ods_repeats,
     'xlsx-empty-strings.xlsx': xlsx_empty_strings,
+    'xlsx-rich-strings.xlsx': xlsx_rich_strings,
     'xlsx-long-inline.xlsx': xlsx_long_inline,
     'xlsx-long-shared.xlsx': xlsx_long_shared,
 }

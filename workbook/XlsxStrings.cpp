@@ -1,6 +1,8 @@
 #include "workbook/XlsxStrings.h"
 
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
@@ -14,6 +16,7 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kMaxStringBytes = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::size_t kMaxSharedFonts = 4096;
 
 class SharedStringsHandler final : public XmlHandler {
 public:
@@ -41,8 +44,8 @@ public:
             m_item.Finish();
             const std::lock_guard lock(m_strings.mutex);
             if (m_item.rich && m_item.font.anyText) {
-                m_strings.richFonts.emplace_back(
-                    static_cast<std::uint32_t>(m_strings.Size()), m_item.font);
+                m_strings.rich.push_back(
+                    { static_cast<std::uint32_t>(m_strings.Size()), FontIndex(m_item.font) });
             }
             const std::string_view text = m_item.Text();
             if (text.size() + 1 > kMaxStringBytes - m_strings.text.size())
@@ -64,8 +67,24 @@ public:
     void Text(std::string_view text) override { m_item.Append(text); }
 
 private:
+    // The index in m_strings.richFonts of an equal font, added when there is none. Past
+    // kMaxSharedFonts distinct ones each rich string gets its own: the lookup stays small.
+    std::uint32_t FontIndex(const RichFont& font)
+    {
+        const auto key = std::make_tuple(font.anyPlainRun, font.anyRegularRun, font.firstPlain,
+            font.firstSize.has_value(), font.firstSize.value_or(0));
+        if (const auto found = m_fontIndex.find(key); found != m_fontIndex.end())
+            return found->second;
+        const auto index = static_cast<std::uint32_t>(m_strings.richFonts.size());
+        m_strings.richFonts.push_back(font);
+        if (m_fontIndex.size() < kMaxSharedFonts)
+            m_fontIndex.emplace(key, index);
+        return index;
+    }
+
     SharedStrings& m_strings;
     const std::atomic<bool>& m_cancel;
+    std::map<std::tuple<bool, bool, bool, bool, double>, std::uint32_t> m_fontIndex;
     StringCollector m_item;
     bool m_inItem = false;
 };

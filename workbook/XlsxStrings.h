@@ -94,15 +94,21 @@ private:
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
 // store notes the cut in every cell that shows one); their text goes into the
 // store whole, so that cells refer to it. Besides its text a string costs four bytes, a rich one
-// its RichFont too: a book of fifty million empty strings stays at 200 MB. While a StringsReader
+// eight more: a book of fifty million empty strings stays at 200 MB. While a StringsReader
 // fills them, they are read only under `mutex`: each item is added under it and `grown` tells of
 // it, and of `complete`, the end.
 struct SharedStrings {
     MappedArray<char> text; // Windows-1251
     // Where each string's text ends: string i is text[ends[i - 1], ends[i]), from 0 for the first.
     MappedArray<std::uint32_t> ends;
-    std::vector<std::pair<std::uint32_t, RichFont>> richFonts; // by string index, ascending
-    std::uint64_t cutTexts = 0;                                // strings cut to the cap
+    // The rich strings by string index, ascending, each with its font in `richFonts`: eight bytes
+    // a rich string, since many share one font.
+    struct RichString {
+        std::uint32_t index;
+        std::uint32_t font;
+    };
+    MappedArray<RichString> rich;
+    std::vector<RichFont> richFonts;
     std::mutex mutex;
     std::condition_variable grown;
     bool complete = false;
@@ -116,9 +122,9 @@ struct SharedStrings {
     }
     const RichFont* RichFontOf(std::uint32_t index) const
     {
-        const auto found = std::lower_bound(richFonts.begin(), richFonts.end(), index,
-            [](const auto& entry, std::uint32_t key) { return entry.first < key; });
-        return found != richFonts.end() && found->first == index ? &found->second : nullptr;
+        const auto found = std::lower_bound(rich.begin(), rich.end(), index,
+            [](const RichString& entry, std::uint32_t key) { return entry.index < key; });
+        return found != rich.end() && found->index == index ? &richFonts[found->font] : nullptr;
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/WorksheetAccess.h"
 #include "tests/support/ReaderFailure.h"
+#include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
 #include "workbook/XlsxSheet.h"
 
@@ -236,6 +237,34 @@ TEST(XlsxWorkbook, ReadsFromMemory)
     const auto book
         = OpenXlsxWorkbook(ZipArchive::FromBytes(ReadFileBytes(XlsxFile("rules.xlsx"))));
     EXPECT_EQ(book->LoadSheet(Values).Text(1, 2), W("Прайс"));
+}
+
+TEST(XlsxWorkbook, GivesEachRichStringItsFontAmongThousandsOfFonts)
+{
+    // Even strings share two fonts; odd ones each have a size of their own, more of them than
+    // the reader looks up, so both the shared and the unshared fonts are read back.
+    constexpr int count = 10000;
+    std::string strings = "<sst>";
+    std::string sheet = "<worksheet><sheetData>";
+    const auto size = [](int i) { return 1 + i * 0.05; };
+    for (int i = 0; i < count; ++i) {
+        const std::string properties = i % 4 == 0 ? "<b/><sz val=\"14\"/>"
+            : i % 2 == 0                          ? "<sz val=\"9\"/>"
+                                                  : "<sz val=\"" + std::to_string(size(i)) + "\"/>";
+        strings += "<si><r><rPr>" + properties + "</rPr><t>s</t></r></si>";
+        const std::string row = std::to_string(i + 1);
+        sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(i)
+            + "</v></c></row>";
+    }
+    const auto book = OpenXlsxWorkbook(ZipArchive::FromBytes(
+        XlsxPackage(sheet + "</sheetData></worksheet>", strings + "</sst>", "<styleSheet/>")));
+    const SheetStore loaded = book->LoadSheet(0);
+    for (int i = 0; i < count; ++i) {
+        const CellFont expected = i % 4 == 0 ? CellFont { 14, true }
+            : i % 2 == 0                     ? CellFont { 9, false }
+                         : CellFont { std::stod(std::to_string(size(i))), false };
+        ASSERT_EQ(loaded.Font(i + 1, 1), expected) << "string " << i;
+    }
 }
 
 TEST(XlsxWorkbook, FailsWithReasonOnBadInput)
