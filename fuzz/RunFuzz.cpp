@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reported.emplace(fs::path(path).filename().string());
     };
     // Batches, queue and window as small as the settings say, so that the hand-over is fuzzed too.
-    WorkbookFile sheet(StreamLimits { 1 + (data[6] >> 3) % 16, std::size_t { data[7] >> 1 } * 64,
-        std::size_t { data[6] >> 3 } % 4 });
+    WorkbookFile sheet(StreamLimits { 1 + (data[6] >> 3) % 16,
+        static_cast<std::size_t>(data[7] >> 1) * 64, static_cast<std::size_t>(data[6] >> 3) % 4 });
     (void)RunConversion(params, sheet, observer);
     CheckPages(out, reported);
     std::error_code ignored;
