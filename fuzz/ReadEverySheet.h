@@ -1,10 +1,14 @@
 #pragma once
 
 // What every reader's fuzz target does once a workbook has opened: load each worksheet and read
-// its cells, fonts and the widest column. A WorksheetError is the expected answer to bad input.
+// its cells, fonts and the widest column, then read it once more as it streams, through the
+// smallest hand-over, and abort on any cell that differs. A WorksheetError is the expected answer
+// to bad input; a streamed sheet may also refuse rows that come out of order.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/WorkbookSource.h"
@@ -12,6 +16,27 @@
 namespace quillmere::fuzz {
 
 inline volatile std::size_t sink; // keeps the reads of the cells from being optimised away
+
+inline void CompareStreamed(WorkbookSource& book, std::size_t index, const SheetStore& loaded)
+{
+    try {
+        const auto streamed = book.StreamSheet(index, StreamLimits { 1, 1, 1 });
+        const int last = std::min(loaded.LastUsedRow() + 1, std::min(loaded.MaxRows(), 4096));
+        for (int row = 1; row <= last; ++row) {
+            const SheetStore& rows = streamed->Through(row);
+            for (int column = 1; column <= std::min(8, loaded.MaxColumns()); ++column)
+                if (rows.Text(row, column) != loaded.Text(row, column)
+                    || !(rows.Font(row, column) == loaded.Font(row, column))
+                    || rows.ColumnWidth(column) != loaded.ColumnWidth(column))
+                    std::abort();
+            streamed->KeepRows(row, 1);
+        }
+        streamed->ReadToEnd();
+    } catch (const WorksheetError& e) {
+        if (std::string(e.what()).find("не по порядку") == std::string::npos)
+            std::abort(); // the loaded sheet read without a failure
+    }
+}
 
 inline void ReadEverySheet(WorkbookSource& book, int lastColumn,
     std::size_t maxSheets = std::numeric_limits<std::size_t>::max())
@@ -26,6 +51,7 @@ inline void ReadEverySheet(WorkbookSource& book, int lastColumn,
                 for (int column = 1; column <= 8; ++column)
                     sink = sheet.Text(row, column).size() + sheet.Font(row, column).bold;
             sink = static_cast<std::size_t>(sheet.ColumnWidth(lastColumn));
+            CompareStreamed(book, i, sheet);
         } catch (const WorksheetError&) { }
     }
 }

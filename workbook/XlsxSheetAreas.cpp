@@ -17,7 +17,8 @@ namespace {
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
 
-// Only the merged areas of a worksheet part.
+// Only the merged areas of a worksheet part, taken where the sheet handler takes them: outside the
+// cells and outside the sheet data, up to the end of the first list of them.
 class MergedAreasHandler final : public XmlHandler {
 public:
     explicit MergedAreasHandler(const std::atomic<bool>& cancel)
@@ -25,14 +26,26 @@ public:
     { }
     void StartElement(std::string_view name, const char** attributes) override
     {
-        if (LocalName(name) == "mergeCell")
-            AddMergedArea(attributes, merges);
-        else if (m_cancel.load(std::memory_order_relaxed))
+        const std::string_view local = LocalName(name);
+        if (m_cancel.load(std::memory_order_relaxed))
             RequestStop();
+        else if (m_inCell)
+            return;
+        else if (m_inSheetData)
+            m_inCell = local == "c";
+        else if (local == "sheetData")
+            m_inSheetData = true;
+        else if (local == "mergeCell")
+            AddMergedArea(attributes, merges);
     }
     void EndElement(std::string_view name) override
     {
-        if (LocalName(name) == "mergeCells")
+        const std::string_view local = LocalName(name);
+        if (m_inCell)
+            m_inCell = local != "c";
+        else if (local == "sheetData")
+            m_inSheetData = false;
+        else if (local == "mergeCells")
             RequestStop();
     }
     void Text(std::string_view) override { }
@@ -41,6 +54,8 @@ public:
 
 private:
     const std::atomic<bool>& m_cancel;
+    bool m_inSheetData = false;
+    bool m_inCell = false;
 };
 
 } // namespace
