@@ -6,6 +6,7 @@
 // to bad input; a streamed sheet may also refuse rows that come out of order.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -27,14 +28,20 @@ inline void CompareStreamed(WorkbookSource& book, std::size_t index, const Sheet
             for (int column = 1; column <= std::min(8, loaded.MaxColumns()); ++column)
                 if (rows.Text(row, column) != loaded.Text(row, column)
                     || !(rows.Font(row, column) == loaded.Font(row, column))
-                    || rows.ColumnWidth(column) != loaded.ColumnWidth(column))
+                    || rows.ColumnWidth(column) != loaded.ColumnWidth(column)) {
+                    std::fprintf(
+                        stderr, "the streamed sheet differs at row %d, column %d\n", row, column);
                     std::abort();
+                }
             streamed->KeepRows(row, 1);
         }
         streamed->ReadToEnd();
     } catch (const WorksheetError& e) {
-        if (std::string(e.what()).find("не по порядку") == std::string::npos)
-            std::abort(); // the loaded sheet read without a failure
+        if (std::string(e.what()).find("не по порядку") == std::string::npos) {
+            std::fprintf(
+                stderr, "the streamed sheet failed, the loaded one did not: %s\n", e.what());
+            std::abort();
+        }
     }
 }
 

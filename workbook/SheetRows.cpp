@@ -32,7 +32,6 @@ void SheetStore::CheckNotHandedOn(int row)
         return;
     if (row < m_nextRow)
         ThrowDamaged("строки листа идут не по порядку (строка " + std::to_string(row) + ")");
-    m_lastAddedRow = std::max(m_lastAddedRow, row);
     if (++m_addsSinceCheck >= kAddsBetweenChecks) {
         m_addsSinceCheck = 0;
         if (m_sink->Stopped())
@@ -45,7 +44,7 @@ void SheetStore::EndRow(int row)
     if (!m_sink || row < m_nextRow)
         return;
     if (row - m_nextRow + 1 >= m_batchRows || m_cells.size() >= kMaxBatchCells)
-        HandOn(std::max(row, m_lastAddedRow));
+        HandOn(row);
 }
 
 void SheetStore::HandOn(int lastRow)
@@ -57,6 +56,7 @@ void SheetStore::HandOn(int lastRow)
     rows.m_cells = std::move(m_cells);
     rows.m_text = std::move(m_text);
     rows.m_rowFonts.swap(m_rowFonts);
+    KeepRowsAfter(rows);
     rows.m_fontBase = static_cast<FontId>(m_fontsHandedOn);
     rows.m_fonts.assign(
         m_fonts.begin() + static_cast<std::ptrdiff_t>(m_fontsHandedOn), m_fonts.end());
@@ -69,6 +69,28 @@ void SheetStore::HandOn(int lastRow)
     rows.m_cutTexts = m_cutTexts;
     m_nextRow = lastRow + 1;
     m_sink->Take(std::move(rows));
+}
+
+void SheetStore::KeepRowsAfter(Rows& rows)
+{
+    // A damaged part may put a cell of a later row into a row: it waits here for its own row,
+    // where a later cell at its address still replaces it.
+    const auto last = static_cast<std::uint32_t>(rows.m_lastRow);
+    Cell* ahead = std::partition_point(rows.m_cells.begin(), rows.m_cells.end(),
+        [last](const Cell& cell) { return cell.row <= last; });
+    for (Cell* cell = ahead; cell != rows.m_cells.end(); ++cell) {
+        Cell kept = *cell;
+        if (kept.textLength != kPendingLength) {
+            kept.textOffset = static_cast<std::uint32_t>(m_text.size());
+            m_text.Append(rows.m_text.data() + cell->textOffset, cell->textLength);
+        }
+        m_cells.push_back(kept);
+    }
+    rows.m_cells.resize(static_cast<std::size_t>(ahead - rows.m_cells.begin()));
+    const auto fontsAhead = std::partition_point(rows.m_rowFonts.begin(), rows.m_rowFonts.end(),
+        [last](const auto& entry) { return entry.first <= last; });
+    m_rowFonts.assign(fontsAhead, rows.m_rowFonts.end());
+    rows.m_rowFonts.erase(fontsAhead, rows.m_rowFonts.end());
 }
 
 void SheetStore::TakeRows(

@@ -193,6 +193,8 @@ private:
     // and then it asks the sink whether to stop.
     void CheckNotHandedOn(int row);
     void HandOn(int lastRow);
+    // Takes back the cells and row fonts of `rows` below its last row.
+    void KeepRowsAfter(Rows& rows);
     // Sorts the cells by address, the later of two at one address kept, and the row fonts.
     void SortCells();
     void ClearMergedRows(const MergedArea& area, int fromRow, int toRow);
@@ -223,7 +225,6 @@ private:
     RowSink* m_sink = nullptr;
     int m_batchRows = 0;
     int m_nextRow = 1;
-    int m_lastAddedRow = 0;
     std::size_t m_fontsHandedOn = 0;
     bool m_columnsChanged = true;
     std::uint32_t m_addsSinceCheck = 0;

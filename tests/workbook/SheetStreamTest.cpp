@@ -85,6 +85,40 @@ TEST(SheetStream, ClearsMergedAreasAcrossBatchesAsTheLoadedSheetDoes)
     EXPECT_EQ(loaded.Text(8, 1), "r8");
 }
 
+TEST(SheetStream, GivesTheRowsOfTheLoadedSheetForOddRowShapes)
+{
+    const std::pair<std::string, int> shapes[] = {
+        // the rows, and the row whose A is "3"
+        { // A cell of a later row inside a row, replaced by the row's own cell at that address.
+            "<row r=\"2\"><c r=\"A3\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"4\"><c "
+            "r=\"A9\"><v>4</v></c></row>",
+            3 },
+        { // Rows and cells without numbers, rows that skip ahead, row fonts without cells.
+            "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>"
+            "<row r=\"7\" s=\"1\" customFormat=\"1\"/><row><c r=\"C8\"><v>4</v></c></row>",
+            2 },
+    };
+    for (const auto& [rows, three] : shapes) {
+        SCOPED_TRACE(rows);
+        const std::string sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+        const auto book = OpenXlsxWorkbook(ZipArchive::FromBytes(fuzz::XlsxPackage(sheet + '\0'
+            + "<sst/>" + '\0'
+            + "<styleSheet><fonts><font/><font><b/></font></fonts><cellXfs><xf/><xf fontId=\"1\"/>"
+              "</cellXfs></styleSheet>")));
+        const SheetStore loaded = book->LoadSheet(0);
+        const auto streamed = book->StreamSheet(0, { 1, 1, 1 });
+        for (int row = 1; row <= 12; ++row)
+            for (int column = 1; column <= 3; ++column) {
+                ASSERT_EQ(streamed->Through(row).Text(row, column), loaded.Text(row, column))
+                    << row << ":" << column;
+                ASSERT_EQ(streamed->Through(row).Font(row, column), loaded.Font(row, column))
+                    << row << ":" << column;
+            }
+        EXPECT_EQ(loaded.Text(three, 1), "3");
+    }
+}
+
 TEST(SheetStream, GivesTheOdsRowsOfTheLoadedSheet)
 {
     // Repeated rows and cells, spans and covered cells, an empty stretch, on both sides of many
