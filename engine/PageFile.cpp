@@ -126,7 +126,7 @@ void PageFile::PutInPlace()
     }
     if (!m_file.Close(TemporaryFile::Sync::No))
         throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
-    if (!m_file.RenameTo(m_finalPath))
+    if (!m_file.ReplaceAt(m_finalPath))
         throw PageWriteError(
             Describe(m_finalPath, "не удалось поставить страницу на место", errno));
 }

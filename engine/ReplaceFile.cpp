@@ -116,6 +116,25 @@ bool TemporaryFile::RenameTo(const std::filesystem::path& path)
     return true;
 }
 
+bool TemporaryFile::ReplaceAt(const std::filesystem::path& path)
+{
+    struct stat old { };
+    if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)
+        || ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return RenameTo(path);
+    // The temporary name now holds the old file. Should that be a folder that took the file's
+    // place meanwhile, the two names are swapped back; an old file that cannot be removed now
+    // is tried again by Discard.
+    if (::unlink(m_path.c_str()) == 0) {
+        m_path.clear();
+    } else if (errno == EISDIR) {
+        ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
 bool TemporaryFile::ReopenToAppend()
 {
     m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -87,6 +87,38 @@ TEST(PageFile, RefusesWhatCannotBeCreated)
     EXPECT_EQ(CountFiles(dir.path()), 0u);
 }
 
+TEST(PageFile, ReplacesWhatStandsUnderItsNameAndNothingElse)
+{
+    enum class Earlier { Page, LinkToFile, HardLinkedPage };
+    for (const Earlier earlier : { Earlier::Page, Earlier::LinkToFile, Earlier::HardLinkedPage }) {
+        for (const PageFile::Unfinished unfinished :
+            { PageFile::Unfinished::Automatic, PageFile::Unfinished::Named }) {
+            SCOPED_TRACE(static_cast<int>(earlier) * 2 + static_cast<int>(unfinished));
+            TempDir dir;
+            TempDir elsewhere;
+            const fs::path page = dir.path() / "page_1.html";
+            const fs::path other = elsewhere.path() / "other.html";
+            std::ofstream(other) << "earlier run";
+            if (earlier == Earlier::Page)
+                fs::rename(other, page);
+            else if (earlier == Earlier::LinkToFile)
+                fs::create_symlink(other, page);
+            else
+                fs::create_hard_link(other, page);
+            PageFile file(page, unfinished);
+            file.Write("new page");
+            file.Commit();
+            EXPECT_FALSE(fs::is_symlink(page));
+            EXPECT_EQ(ReadFileBytes(page), "new page");
+            EXPECT_EQ(CountFiles(dir.path()), 1u); // neither the old page nor a temporary one
+            // A file that the old name led to, or that shared its text, keeps it.
+            if (earlier != Earlier::Page) {
+                EXPECT_EQ(ReadFileBytes(other), "earlier run");
+            }
+        }
+    }
+}
+
 TEST(PageFile, FailsToReplaceFolder)
 {
     TempDir dir;
