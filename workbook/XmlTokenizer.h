@@ -89,6 +89,8 @@ private:
     void CheckDuplicateAttributes(Ptr tag);
     bool OpenElement(std::string_view name, bool empty);
     bool EndTag(Ptr& p, Ptr end);
+    // Whether the bytes at nameStart are the innermost open element's name, whole.
+    bool ClosesOpenElement(Ptr nameStart, Ptr end) const;
     bool Instruction(Ptr& p, Ptr end);
     bool Comment(Ptr& p, Ptr end);
     bool CData(Ptr& p, Ptr end);

@@ -276,7 +276,9 @@ std::size_t XmlTokenizer::Reference(Ptr& p, Ptr end, char* out)
 bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 2;
-    Ptr q = NameEnd(nameStart, end);
+    // Almost always the open element's name: compared in place, it needs no scan of its own.
+    const bool open = m_where == Where::Content && ClosesOpenElement(nameStart, end);
+    Ptr q = open ? nameStart + (m_names.size() - m_nameStarts.back()) : NameEnd(nameStart, end);
     if (q == end)
         return false;
     if (q == nameStart)
@@ -290,7 +292,7 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (m_where != Where::Content)
         Fail("not well-formed (invalid token)", p);
     const std::size_t top = m_nameStarts.back();
-    if (!SameBytes(m_names.data() + top, m_names.size() - top, name))
+    if (!open && !SameBytes(m_names.data() + top, m_names.size() - top, name))
         Fail("mismatched tag", p);
     p = q + 1;
     m_handler.EndElement(name);
@@ -299,6 +301,16 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (m_nameStarts.empty())
         m_where = Where::Epilog;
     return AfterEvent();
+}
+
+bool XmlTokenizer::ClosesOpenElement(Ptr nameStart, Ptr end) const
+{
+    const std::size_t top = m_nameStarts.back();
+    const std::size_t size = m_names.size() - top;
+    // The byte after it must end the name as a scan would: no name byte, ASCII or not.
+    return static_cast<std::size_t>(end - nameStart) > size
+        && SameBytes(m_names.data() + top, size, View(nameStart, nameStart + size))
+        && !(kClass[nameStart[size]] & (kNameAscii | kNameHigh));
 }
 
 } // namespace quillmere

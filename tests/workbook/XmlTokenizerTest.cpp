@@ -292,6 +292,9 @@ TEST(XmlTokenizer, AgreesWithExpatWhereverAByteFallsInALongRun)
         { "<r><", "/></r>",
             { "-", ".", ":", "1", " ", "/><c", " b='1'/><c", "=", "@", "\x01", "[", "\xD0\x96",
                 "\xDF" } },
+        // An end tag's name against the open element's: the same but for the odd bytes.
+        { "<xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx></", ">",
+            { "", " ", "-", "\xD0\x96", "\xDF", ">", "/" } },
         { "<a ", "='1'/>", { "-", "9", "='2' c", " ", "=", "@", "'", "\x7F", "\xD0\x96", "\xDF" } },
     };
     for (const Case& c : cases) {
