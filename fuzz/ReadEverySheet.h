@@ -20,28 +20,31 @@ inline volatile std::size_t sink; // keeps the reads of the cells from being opt
 
 inline void CompareStreamed(WorkbookSource& book, std::size_t index, const SheetStore& loaded)
 {
+    // Rows out of order are refused once the reader finds them, and the rows before may then
+    // differ already: a difference counts only when the sheet reads to its end without that.
+    int differs = 0;
     try {
         const auto streamed = book.StreamSheet(index, StreamLimits { 1, 1, 1 });
         const int last = std::min(loaded.LastUsedRow() + 1, std::min(loaded.MaxRows(), 4096));
-        for (int row = 1; row <= last; ++row) {
+        for (int row = 1; row <= last && differs == 0; ++row) {
             const SheetStore& rows = streamed->Through(row);
             for (int column = 1; column <= std::min(8, loaded.MaxColumns()); ++column)
                 if (rows.Text(row, column) != loaded.Text(row, column)
                     || !(rows.Font(row, column) == loaded.Font(row, column))
-                    || rows.ColumnWidth(column) != loaded.ColumnWidth(column)) {
-                    std::fprintf(
-                        stderr, "the streamed sheet differs at row %d, column %d\n", row, column);
-                    std::abort();
-                }
+                    || rows.ColumnWidth(column) != loaded.ColumnWidth(column))
+                    differs = row;
             streamed->KeepRows(row, 1);
         }
         streamed->ReadToEnd();
     } catch (const WorksheetError& e) {
-        if (std::string(e.what()).find("не по порядку") == std::string::npos) {
-            std::fprintf(
-                stderr, "the streamed sheet failed, the loaded one did not: %s\n", e.what());
-            std::abort();
-        }
+        if (std::string(e.what()).find("не по порядку") != std::string::npos)
+            return;
+        std::fprintf(stderr, "the streamed sheet failed, the loaded one did not: %s\n", e.what());
+        std::abort();
+    }
+    if (differs != 0) {
+        std::fprintf(stderr, "the streamed sheet differs in row %d\n", differs);
+        std::abort();
     }
 }
 
