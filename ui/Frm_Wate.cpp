@@ -155,6 +155,9 @@ void TWhate_Frm::ShowProgress()
         const int maximum = static_cast<int>(std::min<std::int64_t>(total, 1 << 30));
         m_ui->Progress->setMaximum(maximum);
         m_ui->Progress->setValue(static_cast<int>(std::min<std::int64_t>(m_rowsWalked, maximum)));
+    } else {
+        // A sheet read as it streams may not say how many rows it has: the bar shows work going on.
+        m_ui->Progress->setRange(0, 0);
     }
     m_ui->L_PagesWritten->setText(PagesWrittenText(m_pagesWritten));
 }

@@ -86,6 +86,7 @@ private slots:
     void EndsInOneBoxAndCloses();
     void TellsMendedDamageBelowTheResult();
     void RunsOnAWorkerWhileTheWindowRepaints();
+    void ShowsWorkGoingOnWhenTheRowsAreNotKnown();
     void CancelStopsTheRunAndCountsWholePages();
     void SuccessNamesPagesAndFolderAndOffersThem();
 };
@@ -245,6 +246,26 @@ void Frm_WateTest::RunsOnAWorkerWhileTheWindowRepaints()
     QCOMPARE(bar->maximum(), 1000);
     QCOMPARE(barValue, 500);
     QCOMPARE(closer.seen.size(), std::size_t { 1 });
+}
+
+void Frm_WateTest::ShowsWorkGoingOnWhenTheRowsAreNotKnown()
+{
+    FakeSteps steps;
+    QProgressBar* bar = nullptr;
+    int barMaximum = -1;
+    steps.work = [&](const RunObserver& observer) {
+        observer.started(0);
+        observer.progress(4096);
+        QThread::msleep(300); // a few of the window's progress ticks
+        QMetaObject::invokeMethod(
+            bar, [&] { barMaximum = bar->maximum(); }, Qt::BlockingQueuedConnection);
+        return ErrorCode::Success;
+    };
+    ModalCloser closer;
+    TWhate_Frm window(steps);
+    bar = window.findChild<QProgressBar*>("Progress");
+    window.exec();
+    QCOMPARE(barMaximum, 0); // Qt's busy bar
 }
 
 void Frm_WateTest::CancelStopsTheRunAndCountsWholePages()
