@@ -14,11 +14,28 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
+constexpr std::size_t kShownNameCharacters = 100;
+
+// A path as a message shows it: a file name of more characters gives its first ones and "…".
+std::string Shown(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    std::size_t end = 0;
+    for (std::size_t shown = 0; end < name.size() && shown < kShownNameCharacters; ++shown) {
+        ++end;
+        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            ++end; // the rest of a UTF-8 character
+    }
+    if (end == name.size())
+        return path.string();
+    return (path.parent_path() / name.substr(0, end)).string() + "…";
+}
+
 std::string Describe(const std::filesystem::path& path, std::string_view what, int error)
 {
     std::string message(what);
     message += " \"";
-    message += path.string();
+    message += Shown(path);
     message += "\": ";
     message += SystemErrorText(error);
     return message;

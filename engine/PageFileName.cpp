@@ -90,13 +90,26 @@ std::string PageFileBase(const RunParameters& params, std::string_view PageTitle
     return params.TranslitHtmlFileName ? Transliterate(PageTitle) : std::string(PageTitle);
 }
 
-std::string PageFileLeaf(std::string_view base, std::int32_t PageNo)
+std::string PageFileLeaf(std::string_view base, std::int32_t PageNo, std::int64_t clash)
 {
-    std::string leaf(base);
-    leaf += '_';
-    leaf += std::to_string(PageNo);
-    leaf += ".html";
-    return StripQuotesAndSlashes(leaf);
+    std::string tail = clash > 1 ? "-" + std::to_string(clash) : std::string();
+    tail += '_';
+    tail += std::to_string(PageNo);
+    tail += ".html"; // ASCII: as many bytes on disk as here
+    std::string leaf = StripQuotesAndSlashes(base);
+    std::size_t bytes = 0; // of the base on disk
+    std::size_t kept = 0;
+    for (const char c : leaf) {
+        const std::size_t size = static_cast<unsigned char>(c) < 0x80
+            ? 1
+            : Cp1251ToUtf8(std::string_view(&c, 1)).size();
+        if (bytes + size + tail.size() > kMaxFileNameBytes)
+            break;
+        bytes += size;
+        ++kept;
+    }
+    leaf.resize(kept);
+    return leaf + tail;
 }
 
 std::filesystem::path PageFilePath(std::string_view OutHtmlDir, std::string_view leaf)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,9 +19,15 @@ std::string Transliterate(std::string_view text);
 // TranslitHtmlFileName is set.
 std::string PageFileBase(const RunParameters& params, std::string_view PageTitle);
 
-// base + "_" + page number + ".html", with double quotes and forward slashes removed, so the name
-// never leads out of the output folder. Windows-1251.
-std::string PageFileLeaf(std::string_view base, std::int32_t PageNo);
+// The most bytes a file name may have on disk, where names are UTF-8.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// base, "-" + clash for a section that takes a clash suffix (clash above 1), "_" + page number +
+// ".html", with double quotes and forward slashes removed, so the name never leads out of the
+// output folder. Windows-1251. A name that would pass kMaxFileNameBytes as UTF-8 keeps its
+// suffixes and loses the end of its base, cut between two characters, so every page can be
+// written; every other name is as it was.
+std::string PageFileLeaf(std::string_view base, std::int32_t PageNo, std::int64_t clash = 1);
 
 // OutHtmlDir, the separator '/', then the file name; both parts turned into UTF-8 for the file
 // system. The folder is taken as it is.

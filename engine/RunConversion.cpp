@@ -255,7 +255,7 @@ private:
             ChooseSectionBase();
             m_site.StartSection(PageTitle);
         }
-        std::string leaf = PageFileLeaf(m_sectionBase, PageNo);
+        std::string leaf = PageFileLeaf(m_sectionBase, PageNo, m_sectionClash);
         std::filesystem::path path = PageFilePath(m_params.OutHtmlDir, leaf);
         m_pathsWritten.insert(path.string());
         m_site.AddPage(std::move(leaf));
@@ -279,14 +279,15 @@ private:
     // within one run; the later one takes the first free "-2", "-3", ... suffix instead.
     void ChooseSectionBase()
     {
-        const std::string base = PageFileBase(m_params, PageTitle);
-        m_sectionBase = base;
+        m_sectionBase = PageFileBase(m_params, PageTitle);
         m_haveSectionBase = true;
-        for (std::int64_t suffix = 2; m_site.ReservesBase(m_sectionBase)
-             || m_pathsWritten.contains(
-                 PageFilePath(m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo)).string());
-             ++suffix)
-            m_sectionBase = base + "-" + std::to_string(suffix);
+        for (m_sectionClash = 1; m_site.ReservesBase(m_sectionClash == 1
+                                         ? m_sectionBase
+                                         : m_sectionBase + "-" + std::to_string(m_sectionClash))
+             || m_pathsWritten.contains(PageFilePath(
+                 m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo, m_sectionClash))
+                                            .string());
+             ++m_sectionClash) { }
     }
 
     void ClosePage()
@@ -345,8 +346,9 @@ private:
     std::filesystem::path m_pagePath; // the open page's, which is built in memory
     PageText m_pageText;
     std::unordered_set<std::string> m_pathsWritten;
-    std::string m_scratch; // the text of a cell when the sheet gives no view of it
-    std::string m_sectionBase;
+    std::string m_scratch;     // the text of a cell when the sheet gives no view of it
+    std::string m_sectionBase; // the title's part of its pages' names
+    std::int64_t m_sectionClash = 1;
     bool m_haveSectionBase = false;
     bool m_folderChecked = false;
     std::int64_t m_rowsWalked = 0;

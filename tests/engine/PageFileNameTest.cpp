@@ -65,5 +65,42 @@ TEST(PageFileName, JoinsFolderBaseAndNumber)
     }
 }
 
+TEST(PageFileLeaf, CutsTheBaseOfANameTooLongForTheFileSystem)
+{
+    const std::string latin(300, 'x');
+    const std::string russian = W("Ж"); // two bytes on disk
+    struct Case {
+        const char* what;
+        std::string base;
+        std::int32_t pageNo;
+        std::int64_t clash;
+        std::string leaf;
+    };
+    std::string longRussian;
+    for (int i = 0; i < 300; ++i)
+        longRussian += russian;
+    const Case cases[] = {
+        { "short name as it was", "Base", 3, 1, "Base_3.html" },
+        { "clash suffix as it was", "Base", 3, 2, "Base-2_3.html" },
+        { "exactly at the limit", latin.substr(0, 248), 1, 1, latin.substr(0, 248) + "_1.html" },
+        { "one byte past it", latin.substr(0, 249), 1, 1, latin.substr(0, 248) + "_1.html" },
+        { "a longer number cuts more", latin, 100, 1, latin.substr(0, 246) + "_100.html" },
+        // 124 letters of two bytes and "_1.html" make 255; the cut never splits a letter.
+        { "Cyrillic title", longRussian, 1, 1, longRussian.substr(0, 124) + "_1.html" },
+        { "Cyrillic title, clash suffix kept", longRussian, 1, 2,
+            longRussian.substr(0, 123) + "-2_1.html" },
+        { "quotes and slashes removed before the cut", "\"/" + latin, 1, 1,
+            latin.substr(0, 248) + "_1.html" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string leaf = PageFileLeaf(c.base, c.pageNo, c.clash);
+        EXPECT_EQ(leaf, c.leaf);
+        EXPECT_LE(Cp1251ToUtf8(leaf).size(), kMaxFileNameBytes);
+    }
+    // Sections whose long titles differ only past the cut still get names of their own.
+    EXPECT_NE(PageFileLeaf(latin + "a", 1, 1), PageFileLeaf(latin + "b", 1, 2));
+}
+
 } // namespace
 } // namespace quillmere

@@ -119,6 +119,22 @@ TEST(PageFile, ReplacesWhatStandsUnderItsNameAndNothingElse)
     }
 }
 
+TEST(PageFile, ShowsTheStartOfALongNameInItsMessage)
+{
+    TempDir dir;
+    std::string name;
+    for (int i = 0; i < 300; ++i)
+        name += "я"; // UTF-8, as the file system gets it
+    try {
+        PageFile file(dir.path() / name);
+        ADD_FAILURE() << "created";
+    } catch (const PageWriteError& e) {
+        EXPECT_EQ(std::string(e.what()),
+            "не удалось создать страницу \"" + (dir.path() / name.substr(0, 200)).string()
+                + "…\": слишком длинное имя файла");
+    }
+}
+
 TEST(PageFile, FailsToReplaceFolder)
 {
     TempDir dir;

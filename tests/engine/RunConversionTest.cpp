@@ -228,6 +228,22 @@ TEST_F(RunConversionTest, CyrillicTitlesGiveReadableFileNames)
         (PageMap { { "Мебель Люкс2_1.html", "Мебель \"Люкс\"/2|T:Мебель \"Люкс\"/2| 1 a|" } }));
 }
 
+TEST_F(RunConversionTest, TitlesTooLongForAFileNameGivePagesOfCutNames)
+{
+    // Two sections whose titles differ only past the cut: each keeps its pages.
+    std::string title;
+    for (int i = 0; i < 150; ++i)
+        title += "Ж";
+    const std::string first = "#" + title + "1";
+    const std::string second = "#" + title + "2";
+    FillColumn(sheet, 1, { first.c_str(), "a", second.c_str(), "b", "" });
+    EXPECT_EQ(Run(), ErrorCode::Success);
+    // 124 letters of two bytes each on disk and "_1.html" make 255; "-2" takes one more letter.
+    EXPECT_EQ(Pages(dir.path()),
+        (PageMap { { title.substr(0, 124 * 2) + "_1.html", title + "1|T:" + title + "1| 1 a|" },
+            { title.substr(0, 123 * 2) + "-2_1.html", title + "2|T:" + title + "2| 1 b|" } }));
+}
+
 TEST_F(RunConversionTest, FailuresReturnPhaseCode)
 {
     struct Case {
@@ -301,7 +317,7 @@ TEST_F(RunConversionTest, UnwritablePagesFailTheRun)
     const Case cases[] = {
         { "missing folder", (dir.path() / "missing").string(), "Main" }, // never created
         { "no folder", "", "Main" },
-        { "name too long", dir.path().string(), std::string(300, 'x') },
+        { "name holding a zero byte", dir.path().string(), std::string("a\0b", 3) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
