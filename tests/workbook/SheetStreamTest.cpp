@@ -198,8 +198,9 @@ TEST(SheetStream, StopsItsReaderWhenLetGoMidPart)
     const auto book = Book(Sheet(50000), 50000);
     for (const int rowsRead : { 0, 1, 25000 }) {
         auto sheet = book->StreamSheet(0, kSmall);
-        if (rowsRead > 0)
+        if (rowsRead > 0) {
             EXPECT_EQ(sheet->Through(rowsRead).Text(rowsRead, 1), "r" + std::to_string(rowsRead));
+        }
         sheet.reset(); // must neither hang nor leave a thread behind
     }
 }
