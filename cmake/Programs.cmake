@@ -7,4 +7,8 @@ if(QUILLMERE_UI)
     add_executable(quillmere Quillmere.cpp)
     target_link_libraries(quillmere PRIVATE ui)
     install(TARGETS quillmere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # No test starts the desktop program; a sanitizer build makes it only when asked by name.
+    if(QUILLMERE_SANITIZE OR QUILLMERE_TSAN)
+        set_target_properties(quillmere PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
 endif()
