@@ -24,6 +24,23 @@ std::filesystem::path TemporaryName(const std::filesystem::path& folder)
     return folder / name;
 }
 
+// Tries fresh hidden names in `folder` until `take` claims one; another name is tried only when
+// the one tried was taken already.
+template <typename Take>
+bool ClaimFreshName(const std::filesystem::path& folder, std::filesystem::path& claimed, Take take)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::filesystem::path name = TemporaryName(folder);
+        if (take(name)) {
+            claimed = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 std::string SelfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // The folder entry of a rename reaches the disk with the folder; a failure here is not fatal.
@@ -46,32 +63,18 @@ bool TemporaryFile::OpenNameless(const std::filesystem::path& folder)
 
 bool TemporaryFile::CreateNamed(const std::filesystem::path& folder)
 {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::filesystem::path name = TemporaryName(folder);
+    return ClaimFreshName(folder, m_path, [this](const std::filesystem::path& name) {
         m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_path = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+        return m_fd >= 0;
+    });
 }
 
 bool TemporaryFile::LinkNamed(const std::filesystem::path& folder)
 {
     const std::string self = SelfLink(m_fd);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::filesystem::path name = TemporaryName(folder);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_path = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return ClaimFreshName(folder, m_path, [&self](const std::filesystem::path& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
 bool TemporaryFile::LinkAs(const std::filesystem::path& path)
