@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "workbook/ReadAhead.h"
 #include "workbook/ReadFailure.h"
 
 namespace quillmere {
@@ -10,6 +11,8 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
+// Inflated chunks the thread beside the parser may hold ready.
+constexpr std::size_t kChunksAhead = 4;
 
 [[noreturn]] void Fail(std::string_view partName, const XmlSyntaxError& error)
 {
@@ -17,6 +20,20 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
         ThrowDamagedPart(partName, kDocumentTypeRefused);
     ThrowDamagedPart(
         partName, std::string(error.what()) + ", строка " + std::to_string(error.Line()));
+}
+
+void ParseAhead(ZipEntryReader& reader, XmlPartParser& parser)
+{
+    ReadAhead ahead(
+        [&reader](char* buffer, std::size_t capacity) { return reader.Read(buffer, capacity); },
+        kChunkBytes, kChunksAhead);
+    for (;;) {
+        const std::string_view bytes = ahead.Next();
+        if (bytes.empty())
+            return parser.Finish();
+        if (!parser.Feed(bytes))
+            return;
+    }
 }
 
 } // namespace
@@ -62,6 +79,9 @@ void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHan
             return parser.Finish();
         if (!parser.Feed(std::string_view(buffer.get(), got)))
             return;
+        // A part longer than one chunk is inflated on a thread of its own while it is parsed.
+        if (got == kChunkBytes && ReadAhead::Pays())
+            return ParseAhead(reader, parser);
     }
 }
 

@@ -35,7 +35,9 @@ private:
     XmlTokenizer m_tokenizer;
 };
 
-// Streams an entry of the archive through the handler, never holding the whole part.
+// Streams an entry of the archive through the handler, never holding the whole part. A part
+// longer than one read is inflated on a thread beside the parse (see ReadAhead), which uses the
+// archive's handle until the call returns; the handler's events come on the caller's thread.
 void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHandler& handler);
 // The same for text already in memory; `partName` names it in messages.
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler);

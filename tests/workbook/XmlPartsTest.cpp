@@ -78,5 +78,40 @@ TEST(ParseXmlEntry, ConvertsCharactersSplitBetweenReads)
     EXPECT_EQ(recorder.events, expected + "</a>");
 }
 
+// A part of many reads is inflated beside its parse: its events, its damage and its handler's
+// exceptions reach the caller as those of a short part do.
+TEST(ParseXmlEntry, LongPartsEndAsShortOnes)
+{
+    const auto part = [](bool throwing) {
+        std::string xml = "<a>";
+        for (int i = 0; i < 100000; ++i)
+            xml += throwing && i == 60000 ? "<throw/>"
+                                          : "<b v=\"" + std::to_string(i % 10) + "\"/>";
+        return xml + "</a>";
+    };
+    const auto archive = [](const std::string& xml, std::uint32_t crcChange) {
+        return ZipArchive::FromBytes(RawZip({ { "part.xml", xml, 0, Crc32(xml) ^ crcChange,
+            static_cast<std::uint32_t>(xml.size()) } }));
+    };
+    const auto events = [](int elements) {
+        std::string text = "<a";
+        for (int i = 0; i < elements; ++i)
+            text += "<b=" + std::to_string(i % 10) + ">";
+        return text;
+    };
+    // Compared as booleans: a failure would print megabytes.
+    Recorder whole;
+    ParseXmlEntry(archive(part(false), 0), "part.xml", whole);
+    EXPECT_TRUE(whole.events == events(100000) + ">");
+
+    Recorder damaged;
+    EXPECT_THROW(ParseXmlEntry(archive(part(false), 1), "part.xml", damaged), WorksheetError);
+    EXPECT_TRUE(whole.events.starts_with(damaged.events));
+
+    Recorder throwing;
+    EXPECT_THROW(ParseXmlEntry(archive(part(true), 0), "part.xml", throwing), std::runtime_error);
+    EXPECT_TRUE(throwing.events == events(60000) + "<throw");
+}
+
 } // namespace
 } // namespace quillmere
