@@ -34,6 +34,13 @@ template <class T> class MappedArray final {
 
 public:
     MappedArray() = default;
+    // `size` zero values; a page of them takes memory only once it is written.
+    explicit MappedArray(std::size_t size)
+    {
+        if (size > 0)
+            Reserve(size);
+        m_size = size;
+    }
     MappedArray(MappedArray&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr))
         , m_size(std::exchange(other.m_size, 0))

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "workbook/BiffRecords.h"
 #include "workbook/CellValues.h"
+#include "workbook/MappedArray.h"
 #include "workbook/MergedAreas.h"
 #include "workbook/XlsSheetFormats.h"
 
@@ -54,8 +54,10 @@ private:
     ReadRepairs& m_repairs;
     SheetStore m_store;
     XlsSheetFormats m_formats;
-    // By shared string: its text once copied into the store.
-    std::vector<std::optional<SheetStore::TextRef>> m_storedShared;
+    // By shared string: one past the offset of its text once copied into the store, 0 before.
+    // Four bytes a string, and only the pages of the strings the sheet shows take memory: a
+    // table of millions of strings that the sheet hardly uses costs next to nothing here.
+    MappedArray<std::uint32_t> m_storedShared;
     MergedAreaList m_merges { kMaxRows, kMaxColumns };
     bool m_standardWidth = false; // STANDARDWIDTH seen: DEFCOLWIDTH no longer counts
     // A FORMULA with a string result waits for its STRING record.
@@ -197,14 +199,19 @@ void XlsSheetReader::OnLabelSst(RecordData& record)
             + " таблицы строк, а в ней " + std::to_string(strings.Size()));
     CheckColumn(cell.column);
     // Each shared string is copied into the store once, for all the cells that show it.
-    std::optional<SheetStore::TextRef>& text = m_storedShared[index];
-    if (!text)
-        text = m_store.AddText(strings.Text(index));
+    const std::string_view shared = strings.Text(index);
+    SheetStore::TextRef text;
+    if (!shared.empty()) {
+        std::uint32_t& stored = m_storedShared[index];
+        if (stored == 0)
+            stored = m_store.AddText(shared).offset + 1;
+        text = { stored - 1, static_cast<std::uint32_t>(shared.size()) };
+    }
     SheetStore::FontId font = m_formats.FontOf(cell.xf);
     if (strings.IsRich(index))
         font = m_store.AddFont(
             strings.RichFont(index, m_formats.BookFontOf(cell.xf), m_globals.fonts, m_repairs));
-    m_store.AddCell(cell.row + 1, cell.column + 1, *text, font);
+    m_store.AddCell(cell.row + 1, cell.column + 1, text, font);
 }
 
 void XlsSheetReader::OnLabel(RecordData& record)
