@@ -118,7 +118,7 @@ public:
         : m_keys(keys)
     { }
 
-    void Apply(std::string& stream, std::size_t offset, std::size_t count)
+    void Apply(std::span<char> stream, std::size_t offset, std::size_t count)
     {
         while (count > 0) {
             const auto block = static_cast<std::uint32_t>(offset / kBlockBytes);
@@ -162,8 +162,9 @@ bool StaysPlain(std::uint16_t id)
     }
 }
 
-void DecryptBiffStream(std::string& stream, std::string_view filePass, std::size_t from)
+void DecryptBiffStream(std::span<char> stream, std::string_view filePass, std::size_t from)
 {
+    const std::string_view bytes(stream.data(), stream.size());
     const std::string info(filePass);
     if (info.size() < 6 || Get16(info, 0) != 1) // 0 is the XOR obfuscation of older versions
         RefusePasswordProtected();
@@ -180,8 +181,8 @@ void DecryptBiffStream(std::string& stream, std::string_view filePass, std::size
 
     StreamCipher cipher(*keys);
     for (std::size_t pos = from; pos + 4 <= stream.size();) {
-        const std::uint16_t id = Get16(stream, pos);
-        const std::size_t length = Get16(stream, pos + 2);
+        const std::uint16_t id = Get16(bytes, pos);
+        const std::size_t length = Get16(bytes, pos + 2);
         const std::size_t body = pos + 4;
         if (length > stream.size() - body)
             break; // the reader reports the record that runs past the end
@@ -196,24 +197,25 @@ void DecryptBiffStream(std::string& stream, std::string_view filePass, std::size
 
 } // namespace
 
-void DecryptBiffWorkbook(std::string& stream)
+void DecryptBiffWorkbook(std::span<char> stream)
 {
+    const std::string_view bytes(stream.data(), stream.size());
     constexpr std::uint16_t kBof = 0x0809;
     constexpr std::uint16_t kEof = 0x000A;
     constexpr std::uint16_t kFilePass = 0x002F;
-    if (stream.size() < 8 || Get16(stream, 0) != kBof)
+    if (stream.size() < 8 || Get16(bytes, 0) != kBof)
         return;
-    const bool biff8 = Get16(stream, 4) == 0x0600;
+    const bool biff8 = Get16(bytes, 4) == 0x0600;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-        const std::uint16_t id = Get16(stream, pos);
-        const std::size_t length = Get16(stream, pos + 2);
+        const std::uint16_t id = Get16(bytes, pos);
+        const std::size_t length = Get16(bytes, pos + 2);
         const std::size_t body = pos + 4;
         if (id == kEof || length > stream.size() - body)
             return;
         if (id == kFilePass) {
             if (!biff8)
                 RefusePasswordProtected();
-            DecryptBiffStream(stream, std::string_view(stream).substr(body, length), body + length);
+            DecryptBiffStream(stream, bytes.substr(body, length), body + length);
             return;
         }
         pos = body + length;

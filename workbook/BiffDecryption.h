@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <span>
 
 namespace quillmere {
 
@@ -10,6 +10,6 @@ namespace quillmere {
 // leaves plain untouched, FILEPASS itself included. A stream without FILEPASS is left as it is.
 // Any other password or method (BIFF5's XOR obfuscation among them) throws WorksheetError
 // "книга зашифрована (защищена паролем)"; damage is left for the reader to report.
-void DecryptBiffWorkbook(std::string& stream);
+void DecryptBiffWorkbook(std::span<char> stream);
 
 } // namespace quillmere

@@ -99,6 +99,8 @@ public:
     { }
 
     RecordId Id() const { return static_cast<RecordId>(m_id); }
+    // Where in the stream the reading stands; nothing before it is read again.
+    std::size_t Position() const { return m_pos; }
     std::size_t Size() const { return m_first.size(); }
     // The bytes before any continuation, where the fixed fields of every record sit.
     std::string_view First() const { return m_first; }
@@ -166,6 +168,8 @@ public:
 
     // False at the end of the stream. A header or body past the end is damage.
     bool Next(RecordData& record);
+    // Past the last record given and its continuations.
+    std::size_t Position() const { return m_pos; }
 
 private:
     std::size_t ReadHeader(std::uint16_t& id);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,26 +63,46 @@ int ChildIndex(GsfInfile* ole, const char* wanted)
     return -1;
 }
 
-// The child stream at `index`, whole; `name` names it in errors.
-std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
+// The child stream at `index` and its size; `name` names it in errors.
+InputPtr OpenChild(GsfInfile* ole, int index, const std::string& name, std::size_t& size)
 {
     InputPtr child(gsf_infile_child_by_index(ole, index), g_object_unref);
-    if (!child)
+    const gsf_off_t childSize = child ? gsf_input_size(child.get()) : -1;
+    if (childSize < 0)
         ThrowDamaged("поток " + name + " не читается");
-    GsfInput* stream = child.get();
-    const gsf_off_t size = gsf_input_size(stream);
-    if (size < 0)
-        ThrowDamaged("поток " + name + " не читается");
-    if (static_cast<std::uint64_t>(size) > kMaxStreamBytes)
+    if (static_cast<std::uint64_t>(childSize) > kMaxStreamBytes)
         throw WorkbookReadError(ReadFailureKind::TooLarge, "поток " + name + " больше 512 МиБ");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    size = static_cast<std::size_t>(childSize);
+    return child;
+}
+
+void ReadInto(GsfInput* stream, char* out, std::size_t size, const std::string& name)
+{
     constexpr std::size_t kChunk = 1 << 16;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t step = std::min(kChunk, bytes.size() - done);
-        if (!gsf_input_read(stream, step, reinterpret_cast<guint8*>(bytes.data() + done)))
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t step = std::min(kChunk, size - done);
+        if (!gsf_input_read(stream, step, reinterpret_cast<guint8*>(out + done)))
             ThrowDamaged("поток " + name + " обрывается");
         done += step;
     }
+}
+
+std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
+{
+    std::size_t size = 0;
+    const InputPtr child = OpenChild(ole, index, name, size);
+    std::string bytes(size, '\0');
+    ReadInto(child.get(), bytes.data(), size, name);
+    return bytes;
+}
+
+// The workbook stream is the one that can be large: it goes straight into memory of its own.
+BiffStream ReadWorkbookStream(GsfInfile* ole, int index)
+{
+    std::size_t size = 0;
+    const InputPtr child = OpenChild(ole, index, "Workbook", size);
+    BiffStream bytes(size);
+    ReadInto(child.get(), bytes.Data(), size, "Workbook");
     return bytes;
 }
 
@@ -172,7 +191,7 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
         index = ChildIndex(ole.get(), "Book");
     Ole2Contents contents;
     if (index >= 0) {
-        contents.workbook = ReadWhole(ole.get(), index, "Workbook");
+        contents.workbook = ReadWorkbookStream(ole.get(), index);
         return contents;
     }
     const int package = ChildIndex(ole.get(), "EncryptedPackage");
@@ -206,8 +225,11 @@ Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
         const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
         std::string bytes;
         if (!sizeError && size <= kMaxFileBytes) {
+            // Read at its known size: grown as it is read, the buffer would live twice.
+            bytes.resize(static_cast<std::size_t>(size));
             std::ifstream in(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
         }
         return bytes;
     });

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/BiffStream.h"
+
 namespace quillmere {
 
 struct Ole2Contents {
-    // The Workbook stream (BIFF8) or, without one, the Book stream (BIFF5).
-    std::string workbook;
+    // The Workbook stream (BIFF8) or, without one, the Book stream (BIFF5), read straight into
+    // memory of its own.
+    BiffStream workbook;
     // Without either: the two streams of an encrypted .xlsx.
     std::string encryptionInfo;
     std::optional<std::string> encryptedPackage;

@@ -16,9 +16,10 @@ constexpr std::size_t kMaxSheets = 0xFFFF;
 
 class GlobalsReader {
 public:
-    explicit GlobalsReader(std::string_view stream)
-        : m_stream(stream)
-        , m_walker(stream, 0)
+    explicit GlobalsReader(BiffStream& stream)
+        : m_bytes(stream)
+        , m_stream(stream.View())
+        , m_walker(m_stream, 0)
     { }
 
     XlsGlobals Read();
@@ -31,8 +32,10 @@ private:
     void OnXf(RecordData& record);
     void OnFormat(RecordData& record);
     void OnBoundSheet(RecordData& record);
+    void OnSst(RecordData& record);
     SheetKind PeekKind(std::uint32_t offset) const;
 
+    BiffStream& m_bytes;
     std::string_view m_stream;
     RecordWalker m_walker;
     XlsGlobals m_globals;
@@ -49,6 +52,7 @@ XlsGlobals GlobalsReader::Read()
         ended = !OnRecord(record);
     if (!ended)
         ThrowDamaged("поток книги обрывается до конца глобального раздела");
+    m_globals.globalsEnd = m_walker.Position();
     for (std::size_t i = 0; i < m_globals.sheets.size(); ++i)
         if (m_globals.sheets[i].kind == SheetKind::Worksheet)
             m_globals.sheets[i].kind = PeekKind(m_globals.sheetOffsets[i]);
@@ -109,7 +113,7 @@ bool GlobalsReader::OnRecord(RecordData& record)
         break;
     case RecordId::Sst:
         if (m_globals.textForm.biff8)
-            m_globals.sharedStrings.Read(record, m_globals.repairs);
+            OnSst(record);
         break;
     default:
         break;
@@ -163,6 +167,16 @@ void GlobalsReader::OnBoundSheet(RecordData& record)
     m_globals.sheetOffsets.push_back(offset);
 }
 
+// The table is most of the globals of a large book, and no sheet starts inside the globals:
+// its pages go back as its strings are read.
+void GlobalsReader::OnSst(RecordData& record)
+{
+    std::size_t released = record.Position();
+    m_globals.sharedStrings.Read(record, m_globals.repairs,
+        [&](std::size_t position) { released = m_bytes.Release(released, position); });
+    m_bytes.Release(released, record.Position());
+}
+
 // A sheet listed as a worksheet may still be a macro or dialog sheet by its own BOF and
 // WSBOOL. Damage found here is left for the sheet's load to report.
 SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
@@ -180,6 +194,8 @@ SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
             return SheetKind::Chart;
         if (type != 0x0010)
             return SheetKind::Other;
+        if (offset < m_globals.globalsEnd)
+            return SheetKind::Worksheet; // in the globals: its load reports it
         for (int steps = 0; steps < 64 && walker.Next(record); ++steps) {
             if (record.Id() == RecordId::WsBool)
                 return (record.U16() & 0x0010) ? SheetKind::Other : SheetKind::Worksheet;
@@ -199,6 +215,6 @@ const XlsCellFormat& XlsGlobals::CellFormatAt(std::uint32_t index) const
     return cellFormats[index];
 }
 
-XlsGlobals ReadXlsGlobals(std::string_view stream) { return GlobalsReader(stream).Read(); }
+XlsGlobals ReadXlsGlobals(BiffStream& stream) { return GlobalsReader(stream).Read(); }
 
 } // namespace quillmere

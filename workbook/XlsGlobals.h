@@ -1,11 +1,13 @@
 // The globals of a BIFF Workbook stream: what every sheet of the book shares, and its sheet list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "workbook/BiffStream.h"
 #include "workbook/BiffText.h"
 #include "workbook/ReadRepairs.h"
 #include "workbook/WorkbookSource.h"
@@ -29,15 +31,19 @@ struct XlsGlobals {
     XlsSharedStrings sharedStrings;
     std::vector<SheetEntry> sheets;
     std::vector<std::uint32_t> sheetOffsets; // of each sheet's BOF in the stream, as sheets
-    ReadRepairs repairs;                     // the damage mended in the globals
+    // Past the globals' EOF: a sheet listed at an offset before it lies in the globals, which
+    // are no sheet (and whose shared string table was let go once read).
+    std::size_t globalsEnd = 0;
+    ReadRepairs repairs; // the damage mended in the globals
 
     // Throws WorksheetError naming the index when the book has no such cell format.
     const XlsCellFormat& CellFormatAt(std::uint32_t index) const;
 };
 
 // Reads the globals from the start of `stream` up to their EOF, and tells each listed worksheet
-// from a macro or dialog sheet by the sheet's own first records. Throws WorksheetError for a
-// stream that is no BIFF5 or BIFF8 book, an encrypted one, or damage.
-XlsGlobals ReadXlsGlobals(std::string_view stream);
+// from a macro or dialog sheet by the sheet's own first records. The pages of the shared string
+// table are given back as it is read: the sheets need only their own bytes. Throws
+// WorksheetError for a stream that is no BIFF5 or BIFF8 book, an encrypted one, or damage.
+XlsGlobals ReadXlsGlobals(BiffStream& stream);
 
 } // namespace quillmere

@@ -11,13 +11,21 @@ namespace quillmere {
 namespace {
 // A character reference makes text up to four times its stored bytes; past this it is refused.
 constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
+// Often enough that the stream's pages go back about as fast as the table grows.
+constexpr std::size_t kBytesBetweenReports = std::size_t { 1 } << 20;
 } // namespace
 
-void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs)
+void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
+    const std::function<void(std::size_t position)>& readUpTo)
 {
     record.U32(); // the count of uses
     const std::uint32_t unique = record.U32();
+    std::size_t reported = record.Position();
     for (std::uint32_t i = 0; i < unique && !record.AtEnd(); ++i) {
+        if (readUpTo && record.Position() - reported >= kBytesBetweenReports) {
+            reported = record.Position();
+            readUpTo(reported);
+        }
         const std::size_t count = record.U16();
         const StringFlags flags = ReadStringFlags(record);
         const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, m_text);

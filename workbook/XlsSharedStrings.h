@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ class XlsSharedStrings final {
 public:
     // The strings of an SST record and its continuations, appended. A record cut inside a string
     // ends that string and the table there, as a repair. Throws WorksheetError for text past
-    // 1 GiB.
-    void Read(RecordData& record, ReadRepairs& repairs);
+    // 1 GiB. `readUpTo`, when given, hears now and then how far into the stream the reading
+    // has come, so that what lies behind can be let go.
+    void Read(RecordData& record, ReadRepairs& repairs,
+        const std::function<void(std::size_t position)>& readUpTo = {});
 
     std::size_t Size() const { return m_ends.size(); }
     // `index` < Size(); Windows-1251 with character references.

@@ -78,6 +78,8 @@ SheetStore XlsSheetReader::Read(std::size_t sheet)
     const std::uint32_t offset = m_globals.sheetOffsets.at(sheet);
     if (offset >= m_stream.size())
         ThrowDamaged("начало листа за концом потока книги");
+    if (offset < m_globals.globalsEnd)
+        ThrowDamaged("начало листа внутри глобального раздела книги");
     RecordWalker walker(m_stream, offset);
     RecordData record;
     if (!walker.Next(record) || record.Id() != RecordId::Bof)

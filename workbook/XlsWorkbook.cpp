@@ -14,7 +14,7 @@ namespace quillmere {
 namespace {
 class XlsWorkbook final : public WorkbookSource {
 public:
-    explicit XlsWorkbook(std::string stream)
+    explicit XlsWorkbook(BiffStream stream)
         : m_stream(Decrypted(std::move(stream)))
         , m_globals(ReadXlsGlobals(m_stream))
     {
@@ -24,24 +24,24 @@ public:
     const std::vector<SheetEntry>& Sheets() const override { return m_globals.sheets; }
     SheetStore LoadSheet(std::size_t index) override
     {
-        return ReadXlsSheet(m_stream, m_globals, index, m_repairs);
+        return ReadXlsSheet(m_stream.View(), m_globals, index, m_repairs);
     }
 
 private:
-    static std::string Decrypted(std::string stream)
+    static BiffStream Decrypted(BiffStream stream)
     {
-        DecryptBiffWorkbook(stream);
+        DecryptBiffWorkbook({ stream.Data(), stream.Size() });
         return stream;
     }
 
-    std::string m_stream;
+    BiffStream m_stream;
     XlsGlobals m_globals;
 };
 } // namespace
 
-std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string stream)
+std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string_view stream)
 {
-    return std::make_unique<XlsWorkbook>(std::move(stream));
+    return std::make_unique<XlsWorkbook>(BiffStream::Copy(stream));
 }
 
 namespace {
@@ -51,14 +51,14 @@ std::unique_ptr<WorkbookSource> OpenContents(Ole2Contents contents)
     std::unique_ptr<WorkbookSource> book = contents.encryptedPackage
         ? OpenXlsxWorkbook(ZipArchive::FromBytes(
             DecryptOoxmlPackage(contents.encryptionInfo, *contents.encryptedPackage)))
-        : OpenBiffWorkbookStream(std::move(contents.workbook));
+        : std::make_unique<XlsWorkbook>(std::move(contents.workbook));
     if (contents.mendedAllocationTable)
         book->Repairs().Note(Repair::BrokenAllocationTable);
     return book;
 }
 } // namespace
 
-std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string fileBytes)
+std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string_view fileBytes)
 {
     return OpenContents(ReadOle2ContentsFromBytes(fileBytes));
 }

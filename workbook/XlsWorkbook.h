@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "workbook/WorkbookSource.h"
 
@@ -15,7 +15,7 @@ std::unique_ptr<WorkbookSource> OpenXlsWorkbook(const std::filesystem::path& fil
 
 // The same on bytes already in memory, for tests and fuzzing: the whole OLE2 file, or the
 // BIFF Workbook stream alone. Both fail as OpenXlsWorkbook does.
-std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string fileBytes);
-std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string stream);
+std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string_view fileBytes);
+std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string_view stream);
 
 } // namespace quillmere

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -272,6 +273,38 @@ TEST(XlsWorkbook, JoinsSharedStringsAcrossContinue)
     EXPECT_EQ(sheet.Text(1, 2), W("abна"));
 }
 
+TEST(XlsWorkbook, KeepsEveryStringOfALargeTableAndTheRecordsAfterIt)
+{
+    // Megabytes of strings in records of at most 8,224 bytes, so that the table's pages are let
+    // go while it is read; the sheet list and the sheet follow it straight on.
+    constexpr unsigned kCount = 400000;
+    std::string sst;
+    std::string body = U32(kCount) + U32(kCount);
+    unsigned id = 0x00FC;
+    for (unsigned i = 0; i < kCount; ++i) {
+        const std::string text = "s" + std::to_string(i);
+        if (body.size() + 3 + text.size() > 8224) {
+            sst += Record(id, body);
+            body.clear();
+            id = 0x003C;
+        }
+        body += U16(static_cast<unsigned>(text.size())) + '\0' + text;
+    }
+    sst += Record(id, body);
+    std::string cells;
+    const unsigned used[] = { 0, 1, kCount / 2, kCount - 1 };
+    for (unsigned column = 0; column < 4; ++column)
+        cells += Record(0x00FD, Cell(0, column, 15) + U32(used[column]));
+    cells += Record(0x0203, Cell(1, 0, 15) + F64(7));
+    const auto book = OpenBiffWorkbookStream(Stream({ .globals = sst, .cells = cells }));
+    ASSERT_EQ(book->Sheets().size(), 1u);
+    EXPECT_EQ(book->Sheets()[0].name, "S");
+    const SheetStore sheet = book->LoadSheet(0);
+    for (unsigned column = 0; column < 4; ++column)
+        EXPECT_EQ(sheet.Text(1, static_cast<int>(column) + 1), "s" + std::to_string(used[column]));
+    EXPECT_EQ(sheet.Text(2, 1), "7");
+}
+
 TEST(XlsWorkbook, ReadsBiff5InTheBooksCodePage)
 {
     const std::string globals = Record(0x0042, U16(1251));
@@ -337,6 +370,15 @@ TEST(XlsWorkbook, RejectsDamagedStreams)
             [] {
                 std::string s = Stream({});
                 s.replace(s.find(std::string("\x85\x00", 2)) + 4, 4, U32(1u << 30));
+                return s;
+            }() },
+        { "sheet listed inside the globals",
+            [] {
+                // A worksheet's BOF among the globals, which their EOF would close.
+                const std::string bof = Record(0x0809, U16(0x0600) + U16(0x0010) + U32(0) + U32(0));
+                std::string s = Stream({ .globals = bof });
+                const auto at = static_cast<unsigned>(s.find(bof, 1));
+                s.replace(s.find(std::string("\x85\x00", 2)) + 4, 4, U32(at));
                 return s;
             }() },
     };
