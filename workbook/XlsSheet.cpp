@@ -19,6 +19,9 @@ constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
 // Columns in the default cell format keep the sheet's default font.
 constexpr std::uint16_t kDefaultCellFormat = 15;
+// Cell records for addresses that had one already; no writer repeats cells, but a crafted
+// sheet could repeat a row of 256 cells in every 520 bytes, each stored cell 16 bytes.
+constexpr std::size_t kMaxRewrittenCells = std::size_t { 1 } << 20;
 
 class XlsSheetReader {
 public:
@@ -45,9 +48,11 @@ private:
     void OnMergeCells(RecordData& record);
     void ClearMergedAreas();
 
-    static void CheckColumn(std::uint16_t column);
+    // A cell record's address: inside the edge, and rewritten no more than the bound allows.
+    void CheckCell(const CellHeader& cell);
     void AddNumber(const CellHeader& cell, double value);
     void AddText(const CellHeader& cell, std::string_view text);
+    void StoreText(const CellHeader& cell, std::string_view text);
 
     std::string_view m_stream;
     XlsGlobals& m_globals;
@@ -59,6 +64,9 @@ private:
     // table of millions of strings that the sheet hardly uses costs next to nothing here.
     MappedArray<std::uint32_t> m_storedShared;
     MergedAreaList m_merges { kMaxRows, kMaxColumns };
+    // A bit per address, set once a cell record wrote it.
+    MappedArray<std::uint64_t> m_written { std::size_t { kMaxRows } * kMaxColumns / 64 };
+    std::size_t m_rewrittenCells = 0;
     bool m_standardWidth = false; // STANDARDWIDTH seen: DEFCOLWIDTH no longer counts
     // A FORMULA with a string result waits for its STRING record.
     std::optional<CellHeader> m_pendingString;
@@ -199,7 +207,7 @@ void XlsSheetReader::OnLabelSst(RecordData& record)
     if (index >= strings.Size())
         ThrowDamaged("ячейка ссылается на строку " + std::to_string(index)
             + " таблицы строк, а в ней " + std::to_string(strings.Size()));
-    CheckColumn(cell.column);
+    CheckCell(cell);
     // Each shared string is copied into the store once, for all the cells that show it.
     const std::string_view shared = strings.Text(index);
     SheetStore::TextRef text;
@@ -303,7 +311,8 @@ void XlsSheetReader::OnString(RecordData& record)
 {
     if (!m_pendingString)
         return;
-    AddText(*m_pendingString, ReadBiffString(record, LengthField::Word, m_globals.textForm));
+    // The formula's cell, written once more: its result comes second.
+    StoreText(*m_pendingString, ReadBiffString(record, LengthField::Word, m_globals.textForm));
     m_pendingString.reset();
 }
 
@@ -325,15 +334,22 @@ void XlsSheetReader::ClearMergedAreas()
         m_store.ClearMergedArea(merge.firstRow, merge.firstColumn, merge.lastRow, merge.lastColumn);
 }
 
-void XlsSheetReader::CheckColumn(std::uint16_t column)
+void XlsSheetReader::CheckCell(const CellHeader& cell)
 {
-    if (column >= kMaxColumns)
-        ThrowDamaged("ячейка за краем листа: столбец " + std::to_string(column + 1));
+    if (cell.column >= kMaxColumns)
+        ThrowDamaged("ячейка за краем листа: столбец " + std::to_string(cell.column + 1));
+    const std::size_t address = std::size_t { cell.row } * kMaxColumns + cell.column;
+    std::uint64_t& word = m_written[address / 64];
+    const std::uint64_t bit = std::uint64_t { 1 } << (address % 64);
+    if ((word & bit) && ++m_rewrittenCells > kMaxRewrittenCells)
+        ThrowDamaged(
+            "в листе больше " + std::to_string(kMaxRewrittenCells) + " повторно записанных ячеек");
+    word |= bit;
 }
 
 void XlsSheetReader::AddNumber(const CellHeader& cell, double value)
 {
-    CheckColumn(cell.column);
+    CheckCell(cell);
     const SheetStore::FontId font = m_formats.FontOf(cell.xf);
     m_store.AddCell(cell.row + 1, cell.column + 1,
         m_formats.ShowsDate(cell.xf) ? FormatDateSerial(value, m_globals.date1904)
@@ -343,7 +359,12 @@ void XlsSheetReader::AddNumber(const CellHeader& cell, double value)
 
 void XlsSheetReader::AddText(const CellHeader& cell, std::string_view text)
 {
-    CheckColumn(cell.column);
+    CheckCell(cell);
+    StoreText(cell, text);
+}
+
+void XlsSheetReader::StoreText(const CellHeader& cell, std::string_view text)
+{
     m_store.AddCell(cell.row + 1, cell.column + 1, text, m_formats.FontOf(cell.xf));
 }
 } // namespace

@@ -160,6 +160,35 @@ TEST(XlsSheet, FailsOnDamagedCellRecordsWithReason)
     }
 }
 
+TEST(XlsSheet, ACellWrittenAgainShowsItsLastRecordUpToABound)
+{
+    // Row 2 written 4,096 times by MULBLANK and once more by NUMBER records: 1,048,576 cells
+    // written again, the most a sheet may have. A formula's text result writes its cell once
+    // more without counting.
+    std::string row = U16(1) + U16(0);
+    for (int column = 0; column < 256; ++column)
+        row += U16(15);
+    const std::string blanks = Record(0x00BE, row + U16(255));
+    std::string records;
+    for (int i = 0; i < 4096; ++i)
+        records += blanks;
+    for (unsigned column = 0; column < 256; ++column)
+        records += Record(0x0203, Cell(1, column, 15) + F64(column));
+    records += FormulaOf(std::string("\0\0\0\0\0\0\xFF\xFF", 8))
+        + Record(0x0207, U16(3) + '\0' + "abc");
+    const SheetStore sheet = Sheet(records);
+    EXPECT_EQ(sheet.Text(1, 1), "abc");
+    EXPECT_EQ(sheet.Text(2, 1), "0");
+    EXPECT_EQ(sheet.Text(2, 256), "255");
+    try {
+        Sheet(records + Record(0x0201, Cell(1, 0, 15)));
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookReadError& e) {
+        EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
+        EXPECT_NE(std::string(e.what()).find("повторно записанных"), std::string::npos) << e.what();
+    }
+}
+
 TEST(XlsSheet, CellFormatPastTheFormatsReadsAsTheDefault)
 {
     ReadRepairs repairs;
