@@ -1,5 +1,6 @@
 #include "workbook/OdsTableNames.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -182,19 +183,47 @@ std::string TableNameScanner::NameAttribute() const
     return {};
 }
 
+namespace {
+constexpr std::size_t kScanChunkBytes = 256 * 1024;
+}
+
+TableNameScan::TableNameScan(const ZipArchive& archive)
+    : m_archive(archive.Reopen())
+    , m_reader(m_archive.OpenEntry("content.xml"))
+    , m_utf8(m_reader.Name()) // the scanner reads UTF-8, as the table handler does
+    , m_chunk(std::make_unique_for_overwrite<char[]>(kScanChunkBytes))
+{ }
+
+void TableNameScan::ReadPast(std::size_t count)
+{
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    try {
+        while (!m_ended && Names().size() <= count)
+            ReadChunk();
+    } catch (...) {
+        m_failure = std::current_exception();
+        throw;
+    }
+}
+
+void TableNameScan::ReadChunk()
+{
+    const std::size_t got = m_reader.Read(m_chunk.get(), kScanChunkBytes);
+    if (got == 0) {
+        m_ended = true;
+        m_scanner.Feed(m_utf8.Finish());
+    } else {
+        m_scanner.Feed(m_utf8.Feed(std::string_view(m_chunk.get(), got)));
+    }
+    m_utf8.ThrowIfFaulty();
+}
+
 std::vector<std::string> ScanTableNames(const ZipArchive& archive)
 {
-    ZipEntryReader reader = archive.OpenEntry("content.xml");
-    TableNameScanner scanner;
-    Utf8PartStream utf8(reader.Name()); // the scanner reads UTF-8, as the table handler does
-    std::string chunk(256 * 1024, '\0');
-    while (const std::size_t got = reader.Read(chunk.data(), chunk.size())) {
-        scanner.Feed(utf8.Feed(std::string_view(chunk.data(), got)));
-        utf8.ThrowIfFaulty();
-    }
-    scanner.Feed(utf8.Finish());
-    utf8.ThrowIfFaulty();
-    return std::move(scanner.names);
+    TableNameScan scan(archive);
+    scan.ReadPast(SIZE_MAX);
+    return scan.Names();
 }
 
 } // namespace quillmere

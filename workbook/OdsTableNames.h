@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "workbook/XmlEncoding.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -44,8 +48,31 @@ private:
     int m_depth = 0;
 };
 
-// The names of the spreadsheet's tables in content.xml, in their order, in UTF-8 whatever the
-// part's encoding (see Utf8PartStream).
+// The names of content.xml's tables read only as far as they are asked for, in UTF-8 whatever
+// the part's encoding (see Utf8PartStream): a run that wants the first sheet of a large book
+// reads the head of the part and no more. It reads on a handle of its own, so a sheet may stream
+// from the archive meanwhile. A failure (a damaged part) is thrown again by every later call.
+class TableNameScan final {
+public:
+    explicit TableNameScan(const ZipArchive& archive);
+
+    // Reads on until more than `count` names are known or the part has ended.
+    void ReadPast(std::size_t count);
+    const std::vector<std::string>& Names() const { return m_scanner.names; }
+
+private:
+    void ReadChunk();
+
+    ZipArchive m_archive;
+    ZipEntryReader m_reader;
+    Utf8PartStream m_utf8;
+    TableNameScanner m_scanner;
+    std::unique_ptr<char[]> m_chunk;
+    bool m_ended = false;
+    std::exception_ptr m_failure;
+};
+
+// The names of the spreadsheet's tables in content.xml, in their order (TableNameScan to the end).
 std::vector<std::string> ScanTableNames(const ZipArchive& archive);
 
 } // namespace quillmere

@@ -1,6 +1,9 @@
 #include "workbook/OdsWorkbook.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,44 +37,74 @@ public:
         if (!m_archive.Contains("content.xml"))
             ThrowDamaged("нет части content.xml");
         m_styles = ReadOdsStyles(m_archive);
-        for (const std::string& name : ScanTableNames(m_archive))
-            m_sheets.push_back({ ToCp1251Text(name), SheetKind::Worksheet });
+        m_names = std::make_unique<TableNameScan>(m_archive);
     }
 
-    const std::vector<SheetEntry>& Sheets() const override { return m_sheets; }
+    const std::vector<SheetEntry>& Sheets() const override
+    {
+        Known(SIZE_MAX);
+        return m_sheets;
+    }
+
+    std::optional<FoundSheet> FindSheet(
+        const std::function<bool(const SheetEntry&)>& matches) override
+    {
+        for (std::size_t i = 0; Known(i); ++i) {
+            if (matches(m_sheets[i]))
+                return FoundSheet { i, m_sheets[i] };
+        }
+        return std::nullopt;
+    }
 
     SheetStore LoadSheet(std::size_t index) override
     {
         SheetStore store(kOdsMaxRows, kOdsMaxColumns);
-        Read(index, store);
+        Read(index, NameOf(index), store);
         return store;
     }
 
     std::unique_ptr<StreamedSheet> StreamSheet(
         std::size_t index, const StreamLimits& limits) override
     {
-        if (index >= m_sheets.size())
-            throw WorksheetError("это не рабочий лист");
+        // The list is read here, on the caller's thread: the names are not shared with the read.
         SheetStreamParts parts;
-        parts.read = [this, index](SheetStore& store) { Read(index, store); };
+        parts.read
+            = [this, index, name = NameOf(index)](SheetStore& store) { Read(index, name, store); };
         parts.repairs = [this] { return m_repairs; };
         return std::make_unique<StreamedSheet>(
             kOdsMaxRows, kOdsMaxColumns, limits, std::move(parts));
     }
 
 private:
-    void Read(std::size_t index, SheetStore& store)
+    // Whether the book has a table of that index, its name read by then.
+    bool Known(std::size_t index) const
     {
-        if (index >= m_sheets.size())
+        m_names->ReadPast(index);
+        const std::vector<std::string>& names = m_names->Names();
+        while (m_sheets.size() < names.size())
+            m_sheets.push_back({ ToCp1251Text(names[m_sheets.size()]), SheetKind::Worksheet });
+        return index < m_sheets.size();
+    }
+
+    std::string NameOf(std::size_t index) const
+    {
+        if (!Known(index))
             throw WorksheetError("это не рабочий лист");
+        return m_sheets[index].name;
+    }
+
+    void Read(std::size_t index, const std::string& name, SheetStore& store)
+    {
         if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs))
-            ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(m_sheets[index].name));
+            ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(name));
         store.Finish();
     }
 
     ZipArchive m_archive;
     OdsStyles m_styles;
-    std::vector<SheetEntry> m_sheets;
+    // The table names are read as far as they are asked for, so both are filled lazily.
+    std::unique_ptr<TableNameScan> m_names;
+    mutable std::vector<SheetEntry> m_sheets;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
@@ -75,22 +76,30 @@ void WorkbookFile::SelectWorksheet(std::string_view sheetName)
     if (!m_source)
         throw WorksheetError("книга не открыта");
     m_sheetIndex.reset();
+    m_sheetFailure = nullptr;
     StopSheet();
     const std::string wanted = FoldCase(sheetName);
-    const std::vector<SheetEntry>& sheets = m_source->Sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (FoldCase(sheets[i].name) != wanted)
-            continue;
-        if (sheets[i].kind == SheetKind::Chart)
-            throw WorksheetError(
-                "лист " + Quoted(sheets[i].name) + " - диаграмма, а не рабочий лист");
-        if (sheets[i].kind != SheetKind::Worksheet)
-            throw WorksheetError("лист " + Quoted(sheets[i].name) + " - не рабочий лист");
-        m_sheetIndex = i;
-        m_sheetName = sheets[i].name;
+    std::optional<FoundSheet> found;
+    try {
+        found = m_source->FindSheet(
+            [&wanted](const SheetEntry& sheet) { return FoldCase(sheet.name) == wanted; });
+    } catch (const WorkbookReadError&) {
+        // A book that lists its sheets among the cells can be found damaged while the sheet is
+        // sought: that fails the read of the sheet, as damage inside the sheet does.
+        m_sheetFailure = std::current_exception();
+        m_sheetIndex = 0;
+        m_sheetName = std::string(sheetName);
         return;
     }
-    throw WorksheetError("в книге нет листа " + Quoted(sheetName));
+    if (!found)
+        throw WorksheetError("в книге нет листа " + Quoted(sheetName));
+    const SheetEntry& sheet = found->entry;
+    if (sheet.kind == SheetKind::Chart)
+        throw WorksheetError("лист " + Quoted(sheet.name) + " - диаграмма, а не рабочий лист");
+    if (sheet.kind != SheetKind::Worksheet)
+        throw WorksheetError("лист " + Quoted(sheet.name) + " - не рабочий лист");
+    m_sheetIndex = found->index;
+    m_sheetName = sheet.name;
 }
 
 void WorkbookFile::RethrowForSheet() { RethrowWithContext("лист " + Quoted(m_sheetName) + ": "); }
@@ -101,6 +110,8 @@ const SheetStore& WorkbookFile::Sheet(int row)
         if (!m_sheet) {
             if (!m_source || !m_sheetIndex)
                 throw WorksheetError("лист не выбран");
+            if (m_sheetFailure)
+                std::rethrow_exception(m_sheetFailure);
             m_sheet = m_source->StreamSheet(*m_sheetIndex, m_limits);
         }
         return m_sheet->Through(row);
@@ -190,6 +201,7 @@ void WorkbookFile::ReleaseApplication() noexcept
 {
     StopSheet();
     m_sheetIndex.reset();
+    m_sheetFailure = nullptr;
     m_sheetName.clear();
     m_source.reset();
 }

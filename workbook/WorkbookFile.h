@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,8 @@ private:
     StreamLimits m_limits;
     std::unique_ptr<WorkbookSource> m_source;
     std::optional<std::size_t> m_sheetIndex;
-    std::string m_sheetName; // Windows-1251, as the workbook spells it
+    std::string m_sheetName;           // Windows-1251, as the workbook spells it
+    std::exception_ptr m_sheetFailure; // damage met while seeking the sheet, for its first read
     std::unique_ptr<StreamedSheet> m_sheet;
     ReadRepairs m_repairs;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,32 @@ struct SheetEntry {
     SheetKind kind = SheetKind::Worksheet;
 };
 
-// One opened workbook file of a given format. Opening reads the list of sheets and nothing more;
-// a sheet is parsed only when it is loaded. A failure throws WorksheetError with a reason in UTF-8
+struct FoundSheet {
+    std::size_t index = 0;
+    SheetEntry entry;
+};
+
+// One opened workbook file of a given format. Opening reads the list of sheets (or, for a format
+// that keeps it among the cells, as little of it as FindSheet needs) and nothing more; a sheet is
+// parsed only when it is loaded. A failure throws WorksheetError with a reason in UTF-8
 // that a user can act on; a failure of the file itself is a WorkbookReadError with its kind.
 class WorkbookSource {
 public:
     virtual ~WorkbookSource() = default;
+    // Every sheet; a lazily listed book reads the rest of its list now, and may fail then.
     virtual const std::vector<SheetEntry>& Sheets() const = 0;
+    // The first sheet, in the book's order, that `matches`, with its index into Sheets(); a
+    // format that reads its list of sheets lazily reads no further than that sheet.
+    virtual std::optional<FoundSheet> FindSheet(
+        const std::function<bool(const SheetEntry&)>& matches)
+    {
+        const std::vector<SheetEntry>& sheets = Sheets();
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            if (matches(sheets[i]))
+                return FoundSheet { i, sheets[i] };
+        }
+        return std::nullopt;
+    }
     // `index` into Sheets(); the entry is a worksheet. The store comes back finished.
     virtual SheetStore LoadSheet(std::size_t index) = 0;
     // The same sheet read on a thread of its own while the run goes; a format that does not

@@ -223,6 +223,43 @@ TEST(OdsWorkbook, StreamsALongRunOfRepeatsWithTheTextsOfEveryStretch)
     EXPECT_EQ(sheet->Through(10001).Text(10001, 1), "end");
 }
 
+// content.xml with tables "Первая", "первая" and "C", and a tag too long for the list between
+// the second and the third: what comes before it reads, the rest of the list fails.
+std::string ContentDamagedAfterTwoTables()
+{
+    auto table = [](const std::string& name, const std::string& text) {
+        return "<table:table table:name=\"" + name
+            + "\"><table:table-row><table:table-cell>"
+              "<text:p>"
+            + text + "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    return "<office:document-content><office:body><office:spreadsheet>" + table("Первая", "1")
+        + table("первая", "2") + "<table:table table:name=\"B\" x=\""
+        + std::string(std::size_t { 1 } << 20, 'x') + "\"/>" + table("C", "3")
+        + "</office:spreadsheet></office:body></office:document-content>";
+}
+
+TEST(OdsWorkbook, ReadsTheListOfTablesNoFurtherThanTheSheetSought)
+{
+    const auto book = OpenOdsWorkbook(
+        ZipArchive::FromBytes(OdsPackage(ContentDamagedAfterTwoTables(), "<x/>")));
+    const std::string wanted = W("первая");
+    const auto found = book->FindSheet(
+        [&](const SheetEntry& sheet) { return sheet.name == wanted || sheet.name == W("Первая"); });
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->index, 0u); // the first of the names that match
+    EXPECT_EQ(found->entry.name, W("Первая"));
+    EXPECT_EQ(book->StreamSheet(1, {})->Through(1).Text(1, 1), "2");
+    try {
+        book->Sheets();
+        ADD_FAILURE() << "listed past the damage";
+    } catch (const WorkbookReadError& e) {
+        EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
+        EXPECT_NE(std::string(e.what()).find("слишком длинный тег таблицы"), std::string::npos);
+    }
+    EXPECT_THROW(book->FindSheet([](const SheetEntry&) { return false; }), WorkbookReadError);
+}
+
 TEST(OdsWorkbook, FailsWithReasonOnBadInput)
 {
     const ReadFailureRow rows[] = {

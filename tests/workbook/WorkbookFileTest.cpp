@@ -266,5 +266,50 @@ TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
     }
 }
 
+// An .ods whose list of tables is damaged after its first table: a run that wants that table
+// converts it; one that wants a sheet past the damage fails in reading it, with the reason.
+TEST(WorkbookFile, DamageMetWhileSeekingAnOdsSheetFailsTheReadOfIt)
+{
+    const std::string content = "<office:document-content><office:body><office:spreadsheet>"
+                                "<table:table table:name=\"Прайс\"><table:table-row>"
+                                "<table:table-cell><text:p>x</text:p></table:table-cell>"
+                                "</table:table-row></table:table><table:table x=\""
+        + std::string(std::size_t { 1 } << 20, 'x')
+        + "\"/><table:table table:name=\"Дальше\"/></office:spreadsheet></office:body>"
+          "</office:document-content>";
+    TempDir folder;
+    const std::filesystem::path file = folder.path() / "damaged.ods";
+    std::ofstream(file, std::ios::binary) << OdsPackage(content, "<x/>");
+    struct Case {
+        const char* sheet;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        { "прайс", ErrorCode::Success }, { "Дальше", ErrorCode::HtmlGenerationFailed },
+        { "Нет такого", ErrorCode::HtmlGenerationFailed }, // it might be past the damage
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        TempDir out;
+        RunParameters params;
+        params.ExcellFileName = W(file.string());
+        params.ExcellSheetName = W(c.sheet);
+        params.OutHtmlDir = W(out.path().string());
+        params.FirstRow = 1;
+        params.InfColNumber = 1;
+        params.InfCol = 1;
+        params.InfCells = 1;
+        params.MaxHtmlRow = 100;
+        std::string reason;
+        RunObserver observer;
+        observer.failed = [&](std::string_view text) { reason = text; };
+        WorkbookFile book;
+        EXPECT_EQ(RunConversion(params, book, observer), c.code) << reason;
+        if (c.code != ErrorCode::Success) {
+            EXPECT_NE(reason.find("слишком длинный тег таблицы"), std::string::npos) << reason;
+        }
+    }
+}
+
 } // namespace
 } // namespace quillmere
