@@ -13,9 +13,10 @@ namespace {
 constexpr std::uint64_t kMaxSpaceBytes = 64u << 20;
 } // namespace
 
-void OdsCellText::Reset(CellFont cellFont)
+void OdsCellText::Reset(CellFont cellFont, bool keepText)
 {
     m_cellFont = cellFont;
+    m_keepText = keepText;
     m_text.Clear();
     m_inParagraph = false;
     m_paragraphs = 0;
@@ -65,7 +66,8 @@ void OdsCellText::Append(std::string_view text)
 {
     if (text.empty())
         return;
-    m_text.Append(text);
+    if (m_keepText)
+        m_text.Append(text);
     NoteTextFont();
 }
 
@@ -73,7 +75,8 @@ void OdsCellText::AppendSpaces(std::size_t count)
 {
     if (count == 0)
         return;
-    m_text.AppendSpaces(count);
+    if (m_keepText)
+        m_text.AppendSpaces(count);
     NoteTextFont();
 }
 

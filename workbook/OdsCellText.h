@@ -19,8 +19,9 @@ public:
         : m_styles(styles)
     { }
 
-    // Starts the next cell; its text is in `cellFont` unless a span says otherwise.
-    void Reset(CellFont cellFont);
+    // Starts the next cell; its text is in `cellFont` unless a span says otherwise. Without
+    // `keepText` only what the text says of the font is kept, and Text() stays empty.
+    void Reset(CellFont cellFont, bool keepText = true);
 
     enum class Content {
         Text, // the element is part of the cell's text
@@ -51,6 +52,7 @@ private:
 
     CellFont m_cellFont;
     CappedText m_text;
+    bool m_keepText = true;
     bool m_inParagraph = false;
     int m_paragraphs = 0;
     std::vector<CellFont> m_spans;

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "workbook/CellValues.h"
 #include "workbook/OdsCellText.h"
+#include "workbook/OdsCellValue.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -33,6 +35,22 @@ constexpr int kMaxStoredEmptyRepeat = 256;
 // rows on holds no more of a long run of repeats than of other rows.
 constexpr std::size_t kStretchCells = std::size_t { 1 } << 16;
 
+// Style names remembered with their fonts, at most.
+constexpr std::size_t kMaxRememberedStyles = 4096;
+
+struct StyleFont {
+    CellFont font;
+    SheetStore::FontId id = 0;
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const
+    {
+        return std::hash<std::string_view> {}(name);
+    }
+};
+
 struct PendingCell {
     int column;
     SheetStore::TextRef text;
@@ -51,7 +69,7 @@ public:
         , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
         , m_cellText(styles)
     {
-        m_store.SetDefaultFont(RememberFont(m_styles.CellFontOf("")));
+        m_store.SetDefaultFont(FontOfStyle("").id);
     }
 
     bool Found() const { return m_found; }
@@ -133,7 +151,7 @@ private:
                     first, last, ColumnWidthFromPixels(*found->second.widthPixels));
         }
         if (const char* cellStyle = FindAttribute(attributes, "table:default-cell-style-name")) {
-            const SheetStore::FontId font = RememberFont(m_styles.CellFontOf(cellStyle));
+            const SheetStore::FontId font = FontOfStyle(cellStyle).id;
             m_store.SetColumnFont(first, last, font);
             for (int column = first; column <= last; ++column)
                 m_columnFonts[static_cast<std::size_t>(column)] = font;
@@ -159,7 +177,7 @@ private:
         m_rowText.clear();
         m_rowFont.reset();
         if (const char* style = FindAttribute(attributes, "table:default-cell-style-name"))
-            m_rowFont = RememberFont(m_styles.CellFontOf(style));
+            m_rowFont = FontOfStyle(style).id;
     }
 
     void EndRow()
@@ -220,39 +238,15 @@ private:
     {
         m_inCell = true;
         m_covered = covered;
-        m_cellRepeat = Repeat(FindAttribute(attributes, "table:number-columns-repeated"));
-        const char* style = FindAttribute(attributes, "table:style-name");
-        m_hasOwnStyle = style != nullptr;
-        if (style)
-            m_cellFont = m_styles.CellFontOf(style);
-        else if (m_rowFont)
-            m_cellFont = m_store.FontById(*m_rowFont);
-        else if (m_column <= kMaxColumns && m_columnFonts[static_cast<std::size_t>(m_column)] >= 0)
-            m_cellFont = m_store.FontById(
-                static_cast<SheetStore::FontId>(m_columnFonts[static_cast<std::size_t>(m_column)]));
-        else
-            m_cellFont = m_styles.CellFontOf("");
-        m_cellText.Reset(m_cellFont);
-
-        m_valueType = AttributeOr(attributes, "office:value-type");
-        const std::string_view calcType = AttributeOr(attributes, "calcext:value-type");
-        if (calcType == "error")
-            m_valueType = "error";
-        m_value.clear();
-        const char* value = nullptr;
-        if (m_valueType == "float" || m_valueType == "percentage" || m_valueType == "currency")
-            value = FindAttribute(attributes, "office:value");
-        else if (m_valueType == "date")
-            value = FindAttribute(attributes, "office:date-value");
-        else if (m_valueType == "time")
-            value = FindAttribute(attributes, "office:time-value");
-        else if (m_valueType == "boolean")
-            value = FindAttribute(attributes, "office:boolean-value");
-        else if (m_valueType == "string")
-            value = FindAttribute(attributes, "office:string-value");
-        m_hasValue = value != nullptr;
-        if (value)
-            m_value = value;
+        const OdsCellAttributes cell = ReadOdsCellAttributes(attributes);
+        m_cellRepeat = Repeat(cell.repeat);
+        m_hasOwnStyle = cell.style != nullptr;
+        m_cellFont = FontOfCell(cell.style);
+        m_valueType = cell.type;
+        m_hasValue = cell.value != nullptr;
+        m_stored = m_hasValue ? OdsStoredValue(cell.type, cell.value) : std::nullopt;
+        // A value that gives the cell's text makes the text it shows worth no more than its fonts.
+        m_cellText.Reset(m_cellFont.font, !m_stored);
     }
 
     void StartInCell(std::string_view name, const char** attributes)
@@ -280,19 +274,20 @@ private:
                 ThrowDamaged("content.xml: столбцов больше, чем вмещает лист");
             return;
         }
-        std::optional<std::string> stored;
         std::string_view value;
         if (hasContent) {
-            stored = StoredValue();
-            value = stored ? std::string_view(*stored) : m_cellText.Text();
+            value = m_stored ? std::string_view(*m_stored) : m_cellText.Text();
             if (value.size() > SheetStore::kMaxCellText)
                 value = value.substr(0, SheetStore::kMaxCellText);
             // Counted once for the cell, however often it is repeated.
-            if (stored ? value.size() < stored->size() : m_cellText.Cut())
+            if (m_stored ? value.size() < m_stored->size() : m_cellText.Cut())
                 m_repairs.Note(Repair::LongCellText);
         }
-        const bool fontOfText = hasContent && m_valueType != "float" && m_valueType != "date";
-        const SheetStore::FontId fontId = RememberFont(fontOfText ? m_cellText.Font() : m_cellFont);
+        const bool fontOfText
+            = hasContent && m_valueType != OdsValueType::Float && m_valueType != OdsValueType::Date;
+        const CellFont textFont = fontOfText ? m_cellText.Font() : m_cellFont.font;
+        const SheetStore::FontId fontId
+            = textFont == m_cellFont.font ? m_cellFont.id : m_store.AddFont(textFont);
         const SheetStore::TextRef text = m_store.AddText(value);
         const auto rowTextOffset = static_cast<std::uint32_t>(m_rowText.size());
         if (m_keepRowText)
@@ -304,29 +299,31 @@ private:
             m_rowCells.push_back({ column, text, fontId, rowTextOffset });
     }
 
-    SheetStore::FontId RememberFont(CellFont font) { return m_store.AddFont(font); }
-
-    // The value attribute as text, when it gives the cell's text: numbers and dates in the
-    // readers' common form, strings as written; nullopt when the cell shows its own text.
-    std::optional<std::string> StoredValue() const
+    // A cell's font: its own style's, else its row's, else its column's, else the default's.
+    StyleFont FontOfCell(const char* style)
     {
-        if (!m_hasValue)
-            return std::nullopt;
-        if (m_valueType == "float" || m_valueType == "percentage" || m_valueType == "currency")
-            return FormatXmlNumber(m_value);
-        if (m_valueType == "date") {
-            if (std::string date = FormatIsoDate(m_value); !date.empty())
-                return date;
-        } else if (m_valueType == "time") {
-            if (const auto days = IsoTimeSerial(m_value))
-                return FormatDateSerial(*days, false);
-        } else if (m_valueType == "boolean") {
-            if (const auto flag = ParseXmlBool(m_value.c_str()))
-                return std::string(BooleanText(*flag));
-        } else if (m_valueType == "string") {
-            return ToCp1251Text(m_value);
-        }
-        return std::nullopt;
+        if (style)
+            return FontOfStyle(style);
+        int id = m_rowFont ? *m_rowFont : -1;
+        if (id < 0 && m_column <= kMaxColumns)
+            id = m_columnFonts[static_cast<std::size_t>(m_column)];
+        if (id < 0)
+            return FontOfStyle("");
+        const auto fontId = static_cast<SheetStore::FontId>(id);
+        return { m_store.FontById(fontId), fontId };
+    }
+
+    // The font of a cell style and its id in the store, worked out once for each style: most
+    // cells of a sheet share a few styles, whose chains of parents are walked only then.
+    StyleFont FontOfStyle(std::string_view style)
+    {
+        if (const auto found = m_styleFonts.find(style); found != m_styleFonts.end())
+            return found->second;
+        const CellFont font = m_styles.CellFontOf(style);
+        const StyleFont styleFont { font, m_store.AddFont(font) };
+        if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
+            m_styleFonts.emplace(style, styleFont);
+        return styleFont;
     }
 
     SheetStore& m_store;
@@ -334,6 +331,7 @@ private:
     ReadRepairs& m_repairs;
     std::size_t m_tableIndex;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
+    std::unordered_map<std::string, StyleFont, NameHash, std::equal_to<>> m_styleFonts;
 
     bool m_inSpreadsheet = false;
     bool m_inTable = false;
@@ -356,9 +354,9 @@ private:
     bool m_hasValue = false;
     int m_column = 1;
     int m_cellRepeat = 1;
-    CellFont m_cellFont;
-    std::string m_valueType;
-    std::string m_value;
+    StyleFont m_cellFont;
+    OdsValueType m_valueType = OdsValueType::None;
+    std::optional<std::string> m_stored; // the text its value gives, if it does
     OdsCellText m_cellText;
 };
 

@@ -121,6 +121,51 @@ TEST(OdsWorkbook, TakesFontFromStylesAndSpans)
     }
 }
 
+// A value that gives the cell's text and the text the cell shows, side by side: the text shown
+// counts only when the value cannot be read, and its font for all types but numbers and dates.
+TEST(OdsWorkbook, TakesTheStoredValueOverTheShownTextAndTheFontFromBoth)
+{
+    struct Case {
+        const char* attributes;
+        const char* text; // UTF-8
+        CellFont font;
+    };
+    const Case cases[] = {
+        { R"(office:value-type="float" office:value="1.5")", "1,5", { 10, false } },
+        { R"(office:value-type="float" office:value="abc")", "шрифт", { 10, false } },
+        { R"(office:value-type="percentage" office:value="0.5")", "0,5", { 10, true } },
+        { R"(office:value-type="date" office:date-value="когда")", "шрифт", { 10, false } },
+        { R"(office:value-type="date" office:date-value="2024-03-01")", "01.03.2024",
+            { 10, false } },
+        { R"(office:value-type="string" office:string-value="значение")", "значение",
+            { 10, true } },
+        { R"(office:value-type="boolean" office:boolean-value="может")", "шрифт", { 10, true } },
+        { R"(office:value-type="float" office:value="2" calcext:value-type="error")", "шрифт",
+            { 10, true } },
+    };
+    std::string row;
+    for (const Case& c : cases)
+        row += std::string("<table:table-cell ") + c.attributes
+            + "><text:p><text:span text:style-name=\"T1\">шрифт</text:span></text:p>"
+              "</table:table-cell>";
+    const std::string content = "<office:document-content><office:automatic-styles>"
+                                "<style:style style:name=\"T1\" style:family=\"text\">"
+                                "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
+                                "</office:automatic-styles><office:body><office:spreadsheet>"
+                                "<table:table table:name=\"A\"><table:table-row>"
+        + row
+        + "</table:table-row></table:table></office:spreadsheet></office:body>"
+          "</office:document-content>";
+    const SheetStore sheet
+        = OpenOdsWorkbook(ZipArchive::FromBytes(OdsPackage(content, "<x/>")))->LoadSheet(0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].attributes);
+        const int column = static_cast<int>(i) + 1;
+        EXPECT_EQ(sheet.Text(1, column), W(cases[i].text));
+        EXPECT_EQ(sheet.Font(1, column), cases[i].font);
+    }
+}
+
 TEST(OdsWorkbook, ConvertsColumnWidthsFromLengths)
 {
     const SheetStore sheet = LoadRules(Values);
