@@ -29,26 +29,17 @@ OdsValueType ValueTypeOf(std::string_view name)
     return OdsValueType::None;
 }
 
-// The attribute that holds a value of that type.
-std::string_view ValueAttributeOf(OdsValueType type)
+constexpr std::size_t kValueTypes = static_cast<std::size_t>(OdsValueType::String) + 1;
+
+constexpr std::size_t Index(OdsValueType type) { return static_cast<std::size_t>(type); }
+
+// Keeps `value` in `kept` when the attribute is the one named.
+bool Take(std::string_view name, std::string_view wanted, const char* value, const char*& kept)
 {
-    switch (type) {
-    case OdsValueType::Float:
-    case OdsValueType::Percentage:
-    case OdsValueType::Currency:
-        return "office:value";
-    case OdsValueType::Date:
-        return "office:date-value";
-    case OdsValueType::Time:
-        return "office:time-value";
-    case OdsValueType::Boolean:
-        return "office:boolean-value";
-    case OdsValueType::String:
-        return "office:string-value";
-    case OdsValueType::None:
-        break;
-    }
-    return {};
+    if (name != wanted)
+        return false;
+    kept = value;
+    return true;
 }
 
 } // namespace
@@ -56,25 +47,52 @@ std::string_view ValueAttributeOf(OdsValueType type)
 OdsCellAttributes ReadOdsCellAttributes(const char** attributes)
 {
     OdsCellAttributes cell;
-    const char* officeType = nullptr;
+    std::string_view officeType;
     bool error = false;
-    const char** const first = attributes;
+    // Every value attribute, by its type; the one of the cell's type is taken at the end.
+    std::array<const char*, kValueTypes> values {};
     for (; *attributes; attributes += 2) {
         const std::string_view name(attributes[0]);
-        if (name == "table:style-name")
-            cell.style = attributes[1];
-        else if (name == "office:value-type")
-            officeType = attributes[1];
-        else if (name == "calcext:value-type")
-            error = std::string_view(attributes[1]) == "error";
-        else if (name == "table:number-columns-repeated")
-            cell.repeat = attributes[1];
+        const char* const value = attributes[1];
+        // Told apart by length first: a cell has several attributes, in every row.
+        switch (name.size()) {
+        case 12:
+            Take(name, "office:value", value, values[Index(OdsValueType::Float)]);
+            break;
+        case 16:
+            Take(name, "table:style-name", value, cell.style);
+            break;
+        case 17:
+            if (name == "office:value-type")
+                officeType = value;
+            else if (!Take(name, "office:date-value", value, values[Index(OdsValueType::Date)]))
+                Take(name, "office:time-value", value, values[Index(OdsValueType::Time)]);
+            break;
+        case 18:
+            if (name == "calcext:value-type")
+                error = std::string_view(value) == "error";
+            break;
+        case 19:
+            Take(name, "office:string-value", value, values[Index(OdsValueType::String)]);
+            break;
+        case 20:
+            Take(name, "office:boolean-value", value, values[Index(OdsValueType::Boolean)]);
+            break;
+        case 29:
+            Take(name, "table:number-columns-repeated", value, cell.repeat);
+            break;
+        default:
+            break;
+        }
     }
-    if (!officeType || error)
+    if (error)
         return cell;
     cell.type = ValueTypeOf(officeType);
-    if (cell.type != OdsValueType::None)
-        cell.value = FindAttribute(first, ValueAttributeOf(cell.type));
+    const OdsValueType holder
+        = cell.type == OdsValueType::Percentage || cell.type == OdsValueType::Currency
+        ? OdsValueType::Float // all numbers keep their value in office:value
+        : cell.type;
+    cell.value = values[Index(holder)];
     return cell;
 }
 
