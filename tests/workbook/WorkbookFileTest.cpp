@@ -231,6 +231,22 @@ TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
         << pages[1].size() << " pages from the file, " << pages[0].size() << " from memory";
 }
 
+// A run of a sheet (named in UTF-8) of `book` (Windows-1251, as a project holds it) into `out`:
+// from row 1, one column, 100 rows a page.
+RunParameters SmallRun(const std::string& book, const char* sheet, const TempDir& out)
+{
+    RunParameters params;
+    params.ExcellFileName = book;
+    params.ExcellSheetName = W(sheet);
+    params.OutHtmlDir = W(out.path().string());
+    params.FirstRow = 1;
+    params.InfColNumber = 1;
+    params.InfCol = 1;
+    params.InfCells = 1;
+    params.MaxHtmlRow = 100;
+    return params;
+}
+
 TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
 {
     struct Case {
@@ -249,15 +265,7 @@ TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.sheet);
         TempDir out;
-        RunParameters params;
-        params.ExcellFileName = XlsFile(c.file);
-        params.ExcellSheetName = W(c.sheet);
-        params.OutHtmlDir = W(out.path().string());
-        params.FirstRow = 1;
-        params.InfColNumber = 1;
-        params.InfCol = 1;
-        params.InfCells = 1;
-        params.MaxHtmlRow = 100;
+        RunParameters params = SmallRun(XlsFile(c.file), c.sheet, out);
         std::string reason;
         RunObserver observer;
         observer.failed = [&](std::string_view text) { reason = text; };
@@ -291,15 +299,7 @@ TEST(WorkbookFile, DamageMetWhileSeekingAnOdsSheetFailsTheReadOfIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
         TempDir out;
-        RunParameters params;
-        params.ExcellFileName = W(file.string());
-        params.ExcellSheetName = W(c.sheet);
-        params.OutHtmlDir = W(out.path().string());
-        params.FirstRow = 1;
-        params.InfColNumber = 1;
-        params.InfCol = 1;
-        params.InfCells = 1;
-        params.MaxHtmlRow = 100;
+        RunParameters params = SmallRun(W(file.string()), c.sheet, out);
         std::string reason;
         RunObserver observer;
         observer.failed = [&](std::string_view text) { reason = text; };
