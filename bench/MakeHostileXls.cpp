@@ -7,6 +7,8 @@
 //
 // with SHAPE one of
 //     empty-strings   as above
+//     rich-strings    COUNT shared strings of one letter and one font run (40,000,000 unless
+//                     given)
 //     wide-strings    COUNT shared strings of 4,000 characters Windows-1251 lacks (60,000
 //                     unless given), each a character reference in the reader's text
 //     repeated-cells  COUNT MULBLANK records (300,000 unless given) that fill the same row
@@ -82,6 +84,9 @@ std::string Shape(const std::string& shape, const char* countText)
     };
     if (shape == "empty-strings")
         return Stream(SharedStrings(count(50000000), U16(0) + std::string(1, '\0')), "");
+    if (shape == "rich-strings")
+        return Stream(
+            SharedStrings(count(40000000), U16(1) + '\x08' + U16(1) + "x" + U16(0) + U16(0)), "");
     if (shape == "wide-strings") {
         std::string chars;
         for (unsigned i = 0; i < 4000; ++i)

@@ -21,6 +21,7 @@ void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
     record.U32(); // the count of uses
     const std::uint32_t unique = record.U32();
     std::size_t reported = record.Position();
+    std::string string;
     for (std::uint32_t i = 0; i < unique && !record.AtEnd(); ++i) {
         if (readUpTo && record.Position() - reported >= kBytesBetweenReports) {
             reported = record.Position();
@@ -28,7 +29,11 @@ void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
         }
         const std::size_t count = record.U16();
         const StringFlags flags = ReadStringFlags(record);
-        const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, m_text);
+        // Read apart and then appended: grown as a string, the table would be copied as it
+        // doubles, and once more than its size live at once.
+        string.clear();
+        const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, string);
+        m_text.Append(string.data(), string.size());
         if (m_text.size() > kMaxSharedText)
             ThrowDamaged("таблица строк больше 1 ГиБ");
         if (end != RecordData::CharsEnd::Complete) {
@@ -85,10 +90,11 @@ const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
     std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs)
 {
     if (m_summaries.size() != m_rich.size())
-        m_summaries.assign(m_rich.size(), {});
+        m_summaries = MappedArray<RichSummary>(m_rich.size());
     RichSummary& summary = m_summaries[richIndex];
     if (summary.known)
         return summary;
+    summary = {};
     const RichText& rich = m_rich[richIndex];
     const std::uint32_t firstRunChar
         = rich.runCount > 0 ? m_runs[rich.firstRun].firstChar : rich.charCount;

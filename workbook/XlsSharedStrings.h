@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "workbook/BiffRecords.h"
 #include "workbook/MappedArray.h"
@@ -29,7 +28,7 @@ public:
     std::string_view Text(std::size_t index) const
     {
         const std::uint32_t begin = index > 0 ? m_ends[index - 1] : 0;
-        return std::string_view(m_text).substr(begin, m_ends[index] - begin);
+        return std::string_view(m_text.data() + begin, m_ends[index] - begin);
     }
     bool IsRich(std::size_t index) const { return RichIndex(index) >= 0; }
     // The font of a cell that shows rich string `index` (IsRich) in the book's font `cellFont`:
@@ -52,7 +51,8 @@ private:
         std::uint16_t font;
     };
 
-    // What a rich string's runs say of its font, the same for every cell that shows it.
+    // What a rich string's runs say of its font, the same for every cell that shows it. Zero
+    // bytes are a summary not yet worked out.
     struct RichSummary {
         bool known = false;
         bool runsBold = true;      // every run that covers characters is bold
@@ -67,13 +67,14 @@ private:
     // Worked out once per rich string and kept.
     const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
 
-    // Four bytes a string besides its text, in memory grown without copies: a table of millions
-    // of empty strings stays small.
-    std::string m_text;
+    // Four bytes a string besides its text, and 16 more a rich one besides its runs, in memory
+    // grown without copies: a table of millions of empty or rich strings stays small.
+    MappedArray<char> m_text;
     MappedArray<std::uint32_t> m_ends; // where each string's text ends: string i starts at i - 1's
-    std::vector<RichText> m_rich;      // by string index, ascending
-    std::vector<Run> m_runs;
-    std::vector<RichSummary> m_summaries; // by rich string, filled as cells use them
+    MappedArray<RichText> m_rich;      // by string index, ascending
+    MappedArray<Run> m_runs;
+    // By rich string, filled as cells use them; only the pages of those take memory.
+    MappedArray<RichSummary> m_summaries;
 };
 
 } // namespace quillmere
