@@ -253,15 +253,33 @@ std::size_t EncodeCp1251(char32_t codePoint, char* out)
     return static_cast<std::size_t>(last - out);
 }
 
-std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
+namespace {
+
+// The form of the sequence at utf8[pos], one that is neither ASCII nor a Russian letter: written
+// to `out`, which has room for kMaxCp1251Form bytes; `pos` steps past the sequence.
+std::size_t OtherCp1251Form(
+    std::string_view utf8, std::size_t& pos, Unmappable unmappable, char* out)
 {
-    // Each sequence gives at most one byte, a character reference aside, so the text is written
-    // into room of the input's size: before each sequence the room left is at least the input left.
+    const std::size_t start = pos;
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    const bool malformed
+        = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
+    if (!malformed && unmappable == Unmappable::CharacterReference)
+        return EncodeCp1251(cp, out);
+    const int byte = malformed ? -1 : CodePointToCp1251(cp);
+    *out = byte >= 0 ? static_cast<char>(byte) : '?';
+    return 1;
+}
+
+} // namespace
+
+Cp1251Written Utf8ToCp1251(
+    std::string_view utf8, char* out, std::size_t room, Unmappable unmappable, AtRoomEnd atRoomEnd)
+{
     const std::size_t size = utf8.size();
-    std::string out(size, '\0');
     std::size_t length = 0;
     std::size_t pos = 0;
-    while (pos < size) {
+    while (pos < size && length < room) {
         const auto lead = static_cast<unsigned char>(utf8[pos]);
         if (lead < 0x80) { // the common cases, kept cheap: ASCII, then the Russian letters
             out[length++] = static_cast<char>(lead);
@@ -277,18 +295,37 @@ std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
                 continue;
             }
         }
-        const std::size_t start = pos;
-        const char32_t cp = DecodeUtf8(utf8, pos);
-        const bool malformed
-            = cp == 0xFFFD && !(pos - start == 3 && utf8.substr(start, 3) == "\xEF\xBF\xBD");
-        if (!malformed && unmappable == Unmappable::CharacterReference) {
-            // A reference is longer than the sequence it stands for: keep the room ahead.
-            out.resize(std::max(out.size(), length + kMaxCp1251Form + (size - pos)));
-            length += EncodeCp1251(cp, out.data() + length);
-        } else {
-            const int byte = malformed ? -1 : CodePointToCp1251(cp);
-            out[length++] = byte >= 0 ? static_cast<char>(byte) : '?';
+        char form[kMaxCp1251Form];
+        std::size_t next = pos;
+        const std::size_t formSize = OtherCp1251Form(utf8, next, unmappable, form);
+        if (formSize > room - length) {
+            if (atRoomEnd == AtRoomEnd::KeepStart) {
+                std::memcpy(out + length, form, room - length);
+                length = room;
+            }
+            break;
         }
+        std::memcpy(out + length, form, formSize);
+        length += formSize;
+        pos = next;
+    }
+    return { length, pos };
+}
+
+std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable)
+{
+    // Each sequence gives at most one byte, a character reference aside: room of the input's
+    // size takes most texts at once.
+    std::string out(utf8.size(), '\0');
+    std::size_t length = 0;
+    for (;;) {
+        const auto [written, used] = Utf8ToCp1251(
+            utf8, out.data() + length, out.size() - length, unmappable, AtRoomEnd::StopBefore);
+        length += written;
+        utf8.remove_prefix(used);
+        if (utf8.empty())
+            break;
+        out.resize(length + utf8.size() + kMaxCp1251Form);
     }
     out.resize(length);
     return out;

@@ -21,6 +21,19 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
 
 // A malformed UTF-8 sequence counts as one unmappable character per bad byte.
 std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable = Unmappable::Question);
+// What the converting form below does with a character whose form passes the room left.
+enum class AtRoomEnd {
+    StopBefore, // leaves it to a later call with more room
+    KeepStart,  // writes the start of its form that fits: a text cut at a length, as a cap cuts
+};
+struct Cp1251Written {
+    std::size_t bytes; // written to the room
+    std::size_t used;  // of the UTF-8: the sequences whose forms were written whole
+};
+// The same conversion into out[0, room), stopping when the room or the text ends; the texts
+// converted piece by piece at sequence boundaries are those converted whole.
+Cp1251Written Utf8ToCp1251(
+    std::string_view utf8, char* out, std::size_t room, Unmappable unmappable, AtRoomEnd atRoomEnd);
 
 // The Windows-1251 byte of a Unicode code point, or -1 when the code page lacks it.
 int CodePointToCp1251(char32_t codePoint);

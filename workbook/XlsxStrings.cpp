@@ -1,5 +1,6 @@
 #include "workbook/XlsxStrings.h"
 
+#include <cassert>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr std::size_t kMaxStringBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::size_t kMaxSharedFonts = 4096;
+// Bounds of the arrays' address ranges, none of them reachable under the zip limit of 4 GiB a
+// part: an item takes at least five bytes (<si/>), a rich one with text 24.
+constexpr std::size_t kMaxStrings = std::size_t { 1 } << 30;
+constexpr std::size_t kMaxRichStrings = std::size_t { 1 } << 28;
 
 class SharedStringsHandler final : public XmlHandler {
 public:
@@ -30,7 +35,7 @@ public:
         const std::string_view local = LocalName(name);
         if (local == "si") {
             m_inItem = true;
-            m_item.Reset();
+            m_item.Reset(m_strings.NextText());
         } else if (m_inItem) {
             m_item.Start(local, attributes);
             SetWantText(m_item.WantText());
@@ -42,21 +47,8 @@ public:
         if (local == "si" && m_inItem) {
             m_inItem = false;
             m_item.Finish();
-            const std::lock_guard lock(m_strings.mutex);
-            if (m_item.rich && m_item.font.anyText) {
-                m_strings.rich.push_back(
-                    { static_cast<std::uint32_t>(m_strings.Size()), FontIndex(m_item.font) });
-            }
-            const std::string_view text = m_item.Text();
-            if (text.size() + 1 > kMaxStringBytes - m_strings.text.size())
-                ThrowDamaged("общие строки занимают больше 4 ГиБ");
-            m_strings.text.Append(text.data(), text.size());
-            // A cut string keeps one byte past the cap, so that the store cuts and counts it in
-            // each cell that shows it, as it does any other text past the cap.
-            if (m_item.Cut())
-                m_strings.text.push_back(' ');
-            m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
-            m_strings.grown.notify_all();
+            m_strings.Add(m_item.Text(), m_item.Cut(),
+                m_item.rich && m_item.font.anyText ? &m_item.font : nullptr);
             if (m_cancel.load(std::memory_order_relaxed))
                 RequestStop(); // the sheet failed: its strings are not needed
         } else if (m_inItem) {
@@ -67,24 +59,8 @@ public:
     void Text(std::string_view text) override { m_item.Append(text); }
 
 private:
-    // The index in m_strings.richFonts of an equal font, added when there is none. Past
-    // kMaxSharedFonts distinct ones each rich string gets its own: the lookup stays small.
-    std::uint32_t FontIndex(const RichFont& font)
-    {
-        const auto key = std::make_tuple(font.anyPlainRun, font.anyRegularRun, font.firstPlain,
-            font.firstSize.has_value(), font.firstSize.value_or(0));
-        if (const auto found = m_fontIndex.find(key); found != m_fontIndex.end())
-            return found->second;
-        const auto index = static_cast<std::uint32_t>(m_strings.richFonts.size());
-        m_strings.richFonts.push_back(font);
-        if (m_fontIndex.size() < kMaxSharedFonts)
-            m_fontIndex.emplace(key, index);
-        return index;
-    }
-
     SharedStrings& m_strings;
     const std::atomic<bool>& m_cancel;
-    std::map<std::tuple<bool, bool, bool, bool, double>, std::uint32_t> m_fontIndex;
     StringCollector m_item;
     bool m_inItem = false;
 };
@@ -180,6 +156,97 @@ void StringCollector::Finish()
     m_text.Append(decoded);
 }
 
+SharedStrings::SharedStrings()
+    : m_text(kMaxStringBytes + SheetStore::kMaxCellText + 1)
+    , m_ends(kMaxStrings)
+    , m_rich(kMaxRichStrings)
+    , m_fonts(kMaxRichStrings)
+{ }
+
+char* SharedStrings::NextText()
+{
+    m_text.Commit(std::size_t { m_textEnd } + SheetStore::kMaxCellText + 1);
+    return m_text.data() + m_textEnd;
+}
+
+void SharedStrings::Add(std::string_view text, bool cut, const RichFont* rich)
+{
+    assert(text.empty() || text.data() == m_text.data() + m_textEnd);
+    if (text.size() + 1 > kMaxStringBytes - m_textEnd)
+        ThrowDamaged("общие строки занимают больше 4 ГиБ");
+    if (rich) {
+        m_rich.Commit(std::size_t { m_richCount } + 1);
+        m_rich[m_richCount] = { m_count, FontIndex(*rich) };
+        m_richPublished.store(++m_richCount, std::memory_order_release);
+    }
+    m_textEnd += static_cast<std::uint32_t>(text.size());
+    // A cut string keeps one byte past the cap, so that the store cuts and counts it in each
+    // cell that shows it, as it does any other text past the cap.
+    if (cut)
+        m_text[m_textEnd++] = ' ';
+    m_ends.Commit(std::size_t { m_count } + 1);
+    m_ends[m_count] = m_textEnd;
+    m_published.store(++m_count, std::memory_order_release);
+    if (m_count % kNotifyEvery == 0)
+        Notify();
+}
+
+void SharedStrings::Complete()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_complete = true;
+    }
+    m_grown.notify_all();
+}
+
+void SharedStrings::Notify()
+{
+    // Taken and left after the count was stored: see the class comment.
+    {
+        const std::lock_guard lock(m_mutex);
+    }
+    m_grown.notify_all();
+}
+
+std::uint32_t SharedStrings::WaitFor(std::uint32_t index)
+{
+    std::unique_lock lock(m_mutex);
+    m_grown.wait(lock, [&] { return index < Published() || m_complete; });
+    return Published();
+}
+
+const RichFont* SharedStrings::RichFontOf(std::uint32_t index) const
+{
+    const RichString* begin = m_rich.data();
+    const RichString* end = begin + m_richPublished.load(std::memory_order_acquire);
+    const RichString* found = std::lower_bound(begin, end, index,
+        [](const RichString& entry, std::uint32_t key) { return entry.index < key; });
+    return found != end && found->index == index ? &m_fonts[found->font] : nullptr;
+}
+
+std::string_view SharedStrings::AllText() const
+{
+    const std::uint32_t count = Published();
+    return { m_text.data(), count > 0 ? m_ends[count - 1] : 0 };
+}
+
+// The index in m_fonts of an equal font, added when there is none. Past kMaxSharedFonts distinct
+// ones each rich string gets its own: the lookup stays small.
+std::uint32_t SharedStrings::FontIndex(const RichFont& font)
+{
+    const auto key = std::make_tuple(font.anyPlainRun, font.anyRegularRun, font.firstPlain,
+        font.firstSize.has_value(), font.firstSize.value_or(0));
+    if (const auto found = m_fontIndex.find(key); found != m_fontIndex.end())
+        return found->second;
+    const std::uint32_t index = m_fontCount++;
+    m_fonts.Commit(m_fontCount);
+    m_fonts[index] = font;
+    if (m_fontIndex.size() < kMaxSharedFonts)
+        m_fontIndex.emplace(key, index);
+    return index;
+}
+
 void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStrings& strings)
 {
     m_thread = std::thread([this, archive = std::move(archive), part, &strings]() {
@@ -189,9 +256,7 @@ void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStr
         } catch (...) {
             m_failure = std::current_exception();
         }
-        const std::lock_guard lock(strings.mutex);
-        strings.complete = true;
-        strings.grown.notify_all();
+        strings.Complete();
     });
 }
 

@@ -5,18 +5,20 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "workbook/CappedText.h"
 #include "workbook/CellValues.h"
-#include "workbook/MappedArray.h"
 #include "workbook/SheetStore.h"
+#include "workbook/StableArray.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -40,9 +42,13 @@ struct RichFont {
 // text is converted and cut to the store's cap as it arrives (see CappedText).
 class StringCollector {
 public:
-    void Reset()
+    // Starts the next item; its text goes to `textBuffer` (see CappedText::ClearInto) when given.
+    void Reset(char* textBuffer = nullptr)
     {
-        m_text.Clear();
+        if (textBuffer)
+            m_text.ClearInto(textBuffer);
+        else
+            m_text.Clear();
         m_waiting.clear();
         m_given = 0;
         rich = false;
@@ -92,40 +98,87 @@ private:
 };
 
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
-// store notes the cut in every cell that shows one); their text goes into the
-// store whole, so that cells refer to it. Besides its text a string costs four bytes, a rich one
-// eight more: a book of fifty million empty strings stays at 200 MB. While a StringsReader
-// fills them, they are read only under `mutex`: each item is added under it and `grown` tells of
-// it, and of `complete`, the end.
-struct SharedStrings {
-    MappedArray<char> text; // Windows-1251
-    // Where each string's text ends: string i is text[ends[i - 1], ends[i]), from 0 for the first.
-    MappedArray<std::uint32_t> ends;
-    // The rich strings by string index, ascending, each with its font in `richFonts`: eight bytes
-    // a rich string, since many share one font.
+// store notes the cut in every cell that shows one); their text goes into the store whole, so
+// that cells refer to it. Besides its text a string costs four bytes, a rich one eight more: a
+// book of fifty million empty strings stays at 200 MB.
+//
+// One thread fills them while others read them, with no lock and no copy for a string already
+// read. The filling thread writes a string whole (text, end, rich entry, font) at addresses that
+// never move, and only then stores the new count with release order: a thread that loads the
+// count with acquire order (Published) may read every string below it. A thread that needs a
+// string past the count waits (WaitFor) under the mutex until the count passes it or no more
+// come. The filling thread takes the mutex and notifies every kNotifyEvery strings and at the
+// end (Complete, also after a failure or a stop), each time after storing the count: a waiter
+// that saw the old count under the mutex is waiting by then and is woken, and one that takes
+// the mutex later sees the new count. So no wake-up is lost, and a waiter waits at most one
+// batch past its string.
+class SharedStrings final {
+public:
+    SharedStrings();
+
+    // Of the filling thread. Room for the next string's text: SheetStore::kMaxCellText bytes
+    // and one more; it stays where it is.
+    char* NextText();
+    // Adds the next string: its text, written from NextText on, cut or not, and its font when
+    // it is rich. Throws WorksheetError when the strings would pass 4 GiB.
+    void Add(std::string_view text, bool cut, const RichFont* rich);
+    // No more strings come: the part ended, failed or was stopped.
+    void Complete();
+
+    // Of any thread. How many strings may be read now.
+    std::uint32_t Published() const { return m_published.load(std::memory_order_acquire); }
+    // Waits until string `index` is published or no more strings come; gives Published().
+    std::uint32_t WaitFor(std::uint32_t index);
+    // `index` < Published(): where its text lies in AllText().
+    SheetStore::TextRef At(std::uint32_t index) const
+    {
+        const std::uint32_t begin = index > 0 ? m_ends[index - 1] : 0;
+        return { begin, m_ends[index] - begin };
+    }
+    // `index` < Published(): its text, Windows-1251, valid while the strings live.
+    std::string_view View(std::uint32_t index) const
+    {
+        const SheetStore::TextRef text = At(index);
+        return { m_text.data() + text.offset, text.length };
+    }
+    // `index` < Published(): the font of a rich string, null for a plain one.
+    const RichFont* RichFontOf(std::uint32_t index) const;
+    // The text of the strings published, one after the other.
+    std::string_view AllText() const;
+    // Gives the memory of the text back; for when the filling thread is done.
+    void ReleaseText() { m_text.Release(); }
+
+private:
+    static constexpr std::uint32_t kNotifyEvery = 4096;
+
+    // A rich string by index, with its font in m_fonts: eight bytes a rich string, since many
+    // share one font.
     struct RichString {
         std::uint32_t index;
         std::uint32_t font;
     };
-    MappedArray<RichString> rich;
-    std::vector<RichFont> richFonts;
-    std::mutex mutex;
-    std::condition_variable grown;
-    bool complete = false;
 
-    std::size_t Size() const { return ends.size(); }
-    // `index` < Size(); an offset into `text`.
-    SheetStore::TextRef At(std::size_t index) const
-    {
-        const std::uint32_t begin = index > 0 ? ends[index - 1] : 0;
-        return { begin, ends[index] - begin };
-    }
-    const RichFont* RichFontOf(std::uint32_t index) const
-    {
-        const auto found = std::lower_bound(rich.begin(), rich.end(), index,
-            [](const RichString& entry, std::uint32_t key) { return entry.index < key; });
-        return found != rich.end() && found->index == index ? &richFonts[found->font] : nullptr;
-    }
+    void Notify();
+    std::uint32_t FontIndex(const RichFont& font);
+
+    StableArray<char> m_text; // Windows-1251
+    // Where each string's text ends: string i is m_text[m_ends[i - 1], m_ends[i]), from 0 for
+    // the first.
+    StableArray<std::uint32_t> m_ends;
+    StableArray<RichString> m_rich; // ascending by index
+    StableArray<RichFont> m_fonts;
+    std::atomic<std::uint32_t> m_published = 0;
+    std::atomic<std::uint32_t> m_richPublished = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_grown;
+    bool m_complete = false; // under m_mutex
+
+    // The filling thread's own.
+    std::uint32_t m_count = 0;
+    std::uint32_t m_textEnd = 0;
+    std::uint32_t m_richCount = 0;
+    std::uint32_t m_fontCount = 0;
+    std::map<std::tuple<bool, bool, bool, bool, double>, std::uint32_t> m_fontIndex;
 };
 
 // Runs a SharedStringsHandler on a thread of its own. Finish waits for it and throws what it

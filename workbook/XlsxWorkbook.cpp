@@ -128,22 +128,18 @@ struct StreamState {
 };
 
 // Shared string `index` as its thread gives it: waited for until it is read or the part ends.
-std::pair<std::string_view, SheetStore::FontId> SharedString(StreamState& state, SheetStore& window,
-    std::uint32_t index, SheetStore::FontId font, std::string& scratch)
+// The text is the strings' own, read in place.
+std::pair<std::string_view, SheetStore::FontId> SharedString(
+    StreamState& state, SheetStore& window, std::uint32_t index, SheetStore::FontId font)
 {
-    SharedStrings& strings = state.strings;
-    std::unique_lock lock(strings.mutex);
-    strings.grown.wait(lock, [&] { return index < strings.Size() || strings.complete; });
-    if (index >= strings.Size()) {
-        lock.unlock();
+    const SharedStrings& strings = state.strings;
+    if (index >= strings.Published() && index >= state.strings.WaitFor(index)) {
         state.stringsReader.Finish(); // a broken part is the reason, when it is
         ThrowDamaged("ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
     }
-    const SheetStore::TextRef text = strings.At(index);
-    scratch.assign(strings.text.data() + text.offset, text.length);
     if (const RichFont* rich = strings.RichFontOf(index))
         font = window.AddFont(rich->Apply(window.FontById(font)));
-    return { scratch, font };
+    return { strings.View(index), font };
 }
 
 class XlsxWorkbook final : public WorkbookSource {
@@ -218,11 +214,10 @@ public:
             sheet = ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
             reader.Finish();
         }
-        const SheetStore::TextRef base
-            = store.AddText(std::string_view(strings.text.data(), strings.text.size()));
-        strings.text = {};
+        const SheetStore::TextRef base = store.AddText(strings.AllText());
+        strings.ReleaseText();
         store.ResolvePendingCells([&](std::uint32_t index, SheetStore::FontId font) {
-            if (index >= strings.Size())
+            if (index >= strings.Published())
                 ThrowDamaged(
                     "ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
             SheetStore::TextRef text = strings.At(index);
@@ -245,7 +240,7 @@ public:
         if (!m_sharedStringsPart.empty() && m_archive.Contains(m_sharedStringsPart))
             state->stringsReader.Start(m_archive.Reopen(), m_sharedStringsPart, state->strings);
         else
-            state->strings.complete = true;
+            state->strings.Complete();
         state->outlineThread
             = std::thread([state = state.get(), archive = m_archive.Reopen(), part] {
                   try {
@@ -268,9 +263,8 @@ public:
         };
         parts.finish = [state = state.get()] { state->stringsReader.Finish(); };
         parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
-                            SheetStore::FontId font, std::string& scratch) {
-            return SharedString(*state, window, index, font, scratch);
-        };
+                            SheetStore::FontId font,
+                            std::string&) { return SharedString(*state, window, index, font); };
         parts.repairs = [this] { return m_repairs; };
         parts.merges = &state->outline.merges;
         parts.statedLastRow = [state = state.get()] { return state->outline.statedLastRow; };

@@ -61,6 +61,41 @@ TEST(Cp1251, ReferencesOutgrowingTheirTextKeepEveryCharacter)
     EXPECT_EQ(Utf8ToCp1251(utf8, Unmappable::CharacterReference), expected);
 }
 
+TEST(Cp1251, ConvertsIntoRoomAsIntoAWholeText)
+{
+    // References longer than their sequences, Russian letters, a malformed byte and a cut-short
+    // sequence at the end: wherever the room ends, the pieces make the whole text, and a text
+    // cut at the room's end is the start of the whole one, a reference's start included.
+    const std::string utf8 = "Ц😀a₽\xFFб日\xD0";
+    const std::string whole = Utf8ToCp1251(utf8, Unmappable::CharacterReference);
+    for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
+        SCOPED_TRACE(room);
+        std::string pieces;
+        std::string_view rest = utf8;
+        while (!rest.empty()) {
+            std::string out(room, '\0');
+            const auto [bytes, used] = Utf8ToCp1251(
+                rest, out.data(), room, Unmappable::CharacterReference, AtRoomEnd::StopBefore);
+            ASSERT_LE(bytes, room);
+            ASSERT_TRUE(used > 0 || room < kMaxCp1251Form);
+            if (used == 0)
+                break; // a reference longer than the room: only a later call with more takes it
+            pieces.append(out, 0, bytes);
+            rest.remove_prefix(used);
+        }
+        if (rest.empty())
+            EXPECT_EQ(pieces, whole);
+        else
+            EXPECT_EQ(pieces, whole.substr(0, pieces.size()));
+
+        std::string cut(room, '\0');
+        const auto [bytes, used] = Utf8ToCp1251(
+            utf8, cut.data(), room, Unmappable::CharacterReference, AtRoomEnd::KeepStart);
+        EXPECT_EQ(cut.substr(0, bytes), whole.substr(0, room));
+        EXPECT_EQ(used == utf8.size(), room >= whole.size());
+    }
+}
+
 TEST(Cp1251, AppendsTheByteOrTheReferenceOfACodePoint)
 {
     struct Case {
