@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,13 @@ public:
         const std::string_view text = Inner().CellTextView(row, column, scratch);
         NoteQuery();
         return text;
+    }
+    void RowTextViews(int row, int firstColumn, std::span<std::string_view> texts,
+        std::vector<std::string>& scratch) override
+    {
+        Inner().RowTextViews(row, firstColumn, texts, scratch);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            NoteQuery();
     }
     double CellColumnWidth(int row, int column) override
     {

@@ -9,6 +9,8 @@ namespace quillmere {
 
 // A sheet that passes every call to another one, for wrappers that change a few calls and keep
 // the rest: a derived class overrides only what it changes. The inner sheet must outlive it.
+// RowTextViews is left to the per-cell default, so a wrapper that changes CellTextView sees every
+// cell; a wrapper that changes no text may pass it on itself.
 class ForwardingWorksheet : public WorksheetAccess {
 public:
     explicit ForwardingWorksheet(WorksheetAccess& inner)

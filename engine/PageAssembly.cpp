@@ -1,5 +1,6 @@
 #include "engine/PageAssembly.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -41,7 +42,8 @@ DataRowGlue::DataRowGlue(const RunParameters& params)
 { }
 
 void BuildDataRowLine(std::string& line, const RunParameters& params, const DataRowGlue& glue,
-    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords)
+    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords,
+    DataRowScratch& scratch)
 {
     if (!params.AutoNumHtmlRow && params.InfCells <= 0) {
         line += glue.empty;
@@ -49,25 +51,32 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
     }
     line += glue.open;
     bool first = true;
-    std::string scratch;
     if (params.AutoNumHtmlRow) {
         AppendNumber(line, number);
         first = false;
     }
-    for (std::int64_t i = 0; i < params.InfCells; ++i) {
-        const std::int64_t column = std::int64_t { params.InfColNumber } + i;
+    // A few columns at a time keep the scratch small however wide the row is said to be.
+    constexpr std::int64_t kColumnsAtOnce = 64;
+    for (std::int64_t done = 0; done < params.InfCells;) {
+        const std::int64_t column = std::int64_t { params.InfColNumber } + done;
         if (column < 1 || column > std::numeric_limits<int>::max())
             throw WorksheetError("column " + std::to_string(column) + " is outside the sheet");
-        const std::string_view text = sheet.CellTextView(row, static_cast<int>(column), scratch);
-        if (!first)
-            line += glue.between;
-        first = false;
-        if (Trim(text).empty()) {
-            line += kBlankCell;
-        } else {
-            line += text;
-            AddTextKeyWords(KeyWords, text);
+        const std::int64_t count = std::min({ kColumnsAtOnce, params.InfCells - done,
+            std::int64_t { std::numeric_limits<int>::max() } - column + 1 });
+        scratch.texts.resize(static_cast<std::size_t>(count));
+        sheet.RowTextViews(row, static_cast<int>(column), scratch.texts, scratch.copies);
+        for (const std::string_view text : scratch.texts) {
+            if (!first)
+                line += glue.between;
+            first = false;
+            if (Trim(text).empty()) {
+                line += kBlankCell;
+            } else {
+                line += text;
+                AddTextKeyWords(KeyWords, text);
+            }
         }
+        done += count;
     }
     line += glue.close;
 }

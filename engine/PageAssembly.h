@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/PageText.h"
 #include "engine/RunParameters.h"
@@ -33,12 +34,19 @@ struct DataRowGlue {
     std::string empty;   // HtmlSTblRec + HtmlETblRec: a row of no cells at all
 };
 
+// What BuildDataRowLine reuses from one row to the next, so a row costs no allocation.
+struct DataRowScratch {
+    std::vector<std::string_view> texts;
+    std::vector<std::string> copies;
+};
+
 // Appends to `line` the data row line of `row` with the given number: HtmlSTblRec, the number
 // cell when rows are numbered, one cell per informative column holding its text as the sheet
 // gives it (" &nbsp; " when it is blank), HtmlETblRec. Each non-blank text also goes to the
-// keywords, left to right.
+// keywords, left to right. The row's texts are read at once.
 void BuildDataRowLine(std::string& line, const RunParameters& params, const DataRowGlue& glue,
-    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords);
+    WorksheetAccess& sheet, int row, std::int64_t number, KeyWordList& KeyWords,
+    DataRowScratch& scratch);
 
 // What a page holds before its table: top, head start, title element, the three meta fragments.
 // The title element shows TitleContent when it is set, else the page's own title.

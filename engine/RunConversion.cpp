@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -71,6 +72,14 @@ public:
     std::string_view CellTextView(int row, int column, std::string& scratch) override
     {
         return Below(row) ? std::string_view() : Inner().CellTextView(row, column, scratch);
+    }
+    void RowTextViews(int row, int firstColumn, std::span<std::string_view> texts,
+        std::vector<std::string>& scratch) override
+    {
+        if (Below(row))
+            std::fill(texts.begin(), texts.end(), std::string_view());
+        else
+            Inner().RowTextViews(row, firstColumn, texts, scratch);
     }
     bool CellBold(int row, int column) override
     {
@@ -306,7 +315,7 @@ private:
     void AppendDataRow()
     {
         BuildDataRowLine(PageLines.AppendInPlace(), m_params, *m_glue, m_sheet, CurrentRow,
-            PageRows - 2, KeyWords);
+            PageRows - 2, KeyWords, m_rowScratch);
         ++PageRows;
         NextRow();
     }
@@ -341,6 +350,7 @@ private:
     SiteBuilder m_site;
     ColumnLayout m_layout;
     std::optional<DataRowGlue> m_glue;
+    DataRowScratch m_rowScratch;
     KeyWordList KeyWords;
     PageLineList PageLines;
     std::filesystem::path m_pagePath; // the open page's, which is built in memory

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -35,6 +35,49 @@ constexpr std::size_t kFirstSlots = 64;
 std::uint32_t TagOf(std::size_t hash)
 {
     return static_cast<std::uint32_t>(std::uint64_t { hash } >> 32);
+}
+
+std::uint64_t Load64(const char* bytes)
+{
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+std::uint64_t Load32(const char* bytes)
+{
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// A multiply per eight bytes and a mix at the end, read in place: the keys are short words, and
+// each one of a page is hashed once.
+std::size_t HashKey(std::string_view key)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    const char* bytes = key.data();
+    std::size_t left = key.size();
+    std::uint64_t hash = left * kMultiplier;
+    for (; left > 8; bytes += 8, left -= 8) {
+        hash = (hash ^ Load64(bytes)) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    // The last one to eight bytes, read as whole words that may overlap those before.
+    std::uint64_t last = 0;
+    if (key.size() >= 8)
+        last = Load64(key.data() + key.size() - 8);
+    else if (left >= 4)
+        last = Load32(bytes) | Load32(bytes + left - 4) << 32;
+    else if (left > 0)
+        last = std::uint64_t { static_cast<unsigned char>(bytes[0]) }
+            | std::uint64_t { static_cast<unsigned char>(bytes[left / 2]) } << 8
+            | std::uint64_t { static_cast<unsigned char>(bytes[left - 1]) } << 16;
+    hash = (hash ^ last) * kMultiplier;
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
 }
 
 } // namespace
@@ -97,30 +140,46 @@ void KeyWordList::Grow()
 
 template <bool strip> void KeyWordList::Add(std::string_view entry)
 {
-    m_scratchFolded.resize(entry.size());
-    char* folded = m_scratchFolded.data();
+    if (m_scratchFolded.size() < entry.size())
+        m_scratchFolded.resize(entry.size());
+    char* const folded = m_scratchFolded.data();
     std::size_t length = 0;
-    bool stripped = false;
     for (const char c : entry) {
-        if (strip && IsQuoteOrSlash(c)) {
-            stripped = true;
-            continue;
-        }
-        folded[length++] = kFold(c);
+        folded[length] = kFold(c);
+        length += strip && IsQuoteOrSlash(c) ? 0 : 1;
     }
-    const std::string_view key(folded, length);
+    AddKey(entry, std::string_view(folded, length));
+}
+
+void KeyWordList::AddSpaceEndedWords(std::string_view text)
+{
+    // Many texts hold no space at all (numbers, codes): those are passed over unread.
+    if (text.empty())
+        return;
+    const char* word = text.data();
+    const char* const end = text.data() + text.size();
+    while (const auto* space
+        = static_cast<const char*>(std::memchr(word, ' ', static_cast<std::size_t>(end - word)))) {
+        Add<true>(std::string_view(word, static_cast<std::size_t>(space + 1 - word)));
+        word = space + 1;
+    }
+}
+
+void KeyWordList::AddKey(std::string_view entry, std::string_view key)
+{
     if ((m_ends.size() + 1) * 2 > m_slots.size())
         Grow();
     // The one hash of the key: it finds the slot now and places the entry again when the table
     // grows.
-    const std::size_t hash = std::hash<std::string_view> {}(key);
+    const std::size_t hash = HashKey(key);
     const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = m_slots.size() - 1;
+    const Slot* const slots = m_slots.data();
     std::size_t at = hash & mask;
-    for (; m_slots[at].entry != 0; at = (at + 1) & mask) {
-        if (m_slots[at].tag != tag)
+    for (; slots[at].entry != 0; at = (at + 1) & mask) {
+        if (slots[at].tag != tag)
             continue;
-        const std::size_t index = m_slots[at].entry - 1;
+        const std::size_t index = slots[at].entry - 1;
         const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
         if (std::string_view(m_folded).substr(begin, m_ends[index] - begin) == key)
             return;
@@ -128,7 +187,7 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         throw std::length_error("too many keywords on one page");
     // Only an entry that held quotes or slashes differs from the text given.
-    if (stripped) {
+    if (key.size() < entry.size()) {
         for (const char c : entry)
             if (!IsQuoteOrSlash(c))
                 m_text += c;
@@ -207,11 +266,7 @@ void AddTextKeyWords(KeyWordList& KeyWords, std::string_view text)
 {
     if (Trim(text).empty())
         return;
-    std::string_view rest = text;
-    for (std::size_t end = rest.find(' '); end != std::string_view::npos; end = rest.find(' ')) {
-        KeyWords.AddDistinctWithoutQuotesAndSlashes(rest.substr(0, end + 1));
-        rest.remove_prefix(end + 1);
-    }
+    KeyWords.AddSpaceEndedWords(text);
 }
 
 std::string MakeDescription(const RunParameters& params, const KeyWordList& KeyWords)

@@ -28,6 +28,9 @@ public:
     void AddDistinct(std::string_view entry);
     // The same for the entry less its double quotes and forward slashes, in one pass.
     void AddDistinctWithoutQuotesAndSlashes(std::string_view entry);
+    // Each space-ended word of the text (its space kept) as the call above takes it; the text
+    // after the last space is not taken. Folds and splits in one pass over the text.
+    void AddSpaceEndedWords(std::string_view text);
 
     std::size_t Count() const { return m_ends.size(); }
     // Valid until the list changes; index from 0.
@@ -40,6 +43,9 @@ private:
         std::uint32_t entry = 0; // index + 1; 0 for a free slot
     };
     template <bool strip> void Add(std::string_view entry);
+    // Adds the entry under its folded key; a key shorter than the entry lost the quotes and
+    // slashes of it.
+    void AddKey(std::string_view entry, std::string_view key);
     void Grow();
 
     std::string m_text;                // the entries as found, end to end

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
 
@@ -34,6 +37,17 @@ public:
     {
         scratch = CellText(row, column);
         return scratch;
+    }
+    // The views of the cells of one row from `firstColumn` on, one per element of `texts`, as
+    // CellTextView gives them and failing at the first cell it would fail at; the caller keeps
+    // firstColumn + texts.size() - 1 within int. They stay valid until the next call on the
+    // sheet or on `scratch`. A sheet that holds its rows in order finds the row once.
+    virtual void RowTextViews(int row, int firstColumn, std::span<std::string_view> texts,
+        std::vector<std::string>& scratch)
+    {
+        scratch.resize(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            texts[i] = CellTextView(row, firstColumn + static_cast<int>(i), scratch[i]);
     }
     // The column's width in characters, as the spreadsheet's ColumnWidth gives it.
     virtual double CellColumnWidth(int row, int column) = 0;

@@ -258,7 +258,7 @@ template <class Less> std::size_t SheetStore::Gallop(std::size_t from, Less less
         - begin);
 }
 
-const SheetStore::Cell* SheetStore::Find(int row, int column) const
+std::uint32_t SheetStore::SeekRow(int row, int column) const
 {
     assert(m_finished);
     CheckAddress(row, column);
@@ -278,12 +278,40 @@ const SheetStore::Cell* SheetStore::Find(int row, int column) const
             - m_cells.begin());
     else
         m_rowStart = Gallop(hint, rowBefore);
+    return wanted;
+}
 
+const SheetStore::Cell* SheetStore::Find(int row, int column) const
+{
+    const std::uint32_t wanted = SeekRow(row, column);
     const std::size_t at = Gallop(m_rowStart,
         [wanted, column](const Cell& cell) { return cell.row == wanted && cell.column < column; });
     if (at == m_cells.size() || m_cells[at].row != wanted || m_cells[at].column != column)
         return nullptr;
     return &m_cells[at];
+}
+
+void SheetStore::RowTexts(int row, int firstColumn, std::span<std::string_view> texts) const
+{
+    if (texts.empty())
+        return;
+    const std::uint32_t wanted = SeekRow(row, firstColumn);
+    // Reading has no effects, so a column past the edge may fail the row before any is read.
+    if (std::int64_t { firstColumn } + std::ssize(texts) - 1 > m_maxColumns)
+        CheckAddress(row, m_maxColumns + 1);
+    std::size_t at = Gallop(m_rowStart, [wanted, firstColumn](const Cell& cell) {
+        return cell.row == wanted && cell.column < firstColumn;
+    });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto column = static_cast<std::uint32_t>(firstColumn) + i;
+        while (at < m_cells.size() && m_cells[at].row == wanted && m_cells[at].column < column)
+            ++at;
+        const bool stored
+            = at < m_cells.size() && m_cells[at].row == wanted && m_cells[at].column == column;
+        texts[i] = stored
+            ? std::string_view(m_text.data() + m_cells[at].textOffset, m_cells[at].textLength)
+            : std::string_view();
+    }
 }
 
 std::string_view SheetStore::Text(int row, int column) const

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +104,9 @@ public:
     // Each query throws WorksheetError for a row or column of 0 or past the edge; an address
     // inside the edge that holds no stored cell is an empty cell.
     std::string_view Text(int row, int column) const;
+    // Text of the cells from `firstColumn` on, one per element of `texts`: one search for the
+    // row, then a walk along it. Fails as the first failing Text would.
+    void RowTexts(int row, int firstColumn, std::span<std::string_view> texts) const;
     CellFont Font(int row, int column) const;
     double ColumnWidth(int column) const;
 
@@ -202,6 +206,8 @@ private:
     std::string_view Capped(std::string_view textCp1251);
     TextRef Capped(TextRef text);
     const Cell* Find(int row, int column) const;
+    // Checks that the row may be read and finds where its cells start (m_rowStart).
+    std::uint32_t SeekRow(int row, int column) const;
     // The first index from `from` on whose cell `less` rejects; every cell before `from` is less.
     template <class Less> std::size_t Gallop(std::size_t from, Less less) const;
 

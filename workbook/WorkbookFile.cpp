@@ -132,6 +132,12 @@ std::string_view WorkbookFile::CellTextView(int row, int column, std::string&)
     return Sheet(row).Text(row, column);
 }
 
+void WorkbookFile::RowTextViews(
+    int row, int firstColumn, std::span<std::string_view> texts, std::vector<std::string>&)
+{
+    Sheet(row).RowTexts(row, firstColumn, texts);
+}
+
 double WorkbookFile::CellColumnWidth(int row, int column)
 {
     const SheetStore& sheet = Sheet(row);

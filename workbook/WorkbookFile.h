@@ -32,6 +32,8 @@ public:
     void SelectWorksheet(std::string_view sheetName) override;
     std::string CellText(int row, int column) override;
     std::string_view CellTextView(int row, int column, std::string& scratch) override;
+    void RowTextViews(int row, int firstColumn, std::span<std::string_view> texts,
+        std::vector<std::string>& scratch) override;
     double CellColumnWidth(int row, int column) override;
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;

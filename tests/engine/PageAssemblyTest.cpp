@@ -58,7 +58,8 @@ TEST(BuildDataRowLine, WritesCellsAsReadAndBlanksAsSpace)
         const DataRowGlue glue(params);
         KeyWordList KeyWords;
         std::string line = "before|";
-        BuildDataRowLine(line, params, glue, sheet, 4, 7, KeyWords);
+        DataRowScratch scratch;
+        BuildDataRowLine(line, params, glue, sheet, 4, 7, KeyWords, scratch);
         EXPECT_EQ(line, std::string("before|") + c.line);
     }
 }
@@ -72,7 +73,8 @@ TEST(BuildDataRowLine, CollectsKeywordsLeftToRight)
     params.InfCells = 2;
     KeyWordList KeyWords;
     std::string line;
-    BuildDataRowLine(line, params, DataRowGlue(params), sheet, 1, 1, KeyWords);
+    DataRowScratch scratch;
+    BuildDataRowLine(line, params, DataRowGlue(params), sheet, 1, 1, KeyWords, scratch);
     EXPECT_EQ(KeyWords.Entries(), (std::vector<std::string> { W("Стол "), W("Шкаф ") }));
 }
 

@@ -103,6 +103,26 @@ TEST(AddTextKeyWords, CollectsSpaceEndedWordsOnce)
     }
 }
 
+TEST(AddTextKeyWords, FindsAWordAgainWhereverItStandsInAText)
+{
+    // Words of every length around the steps of eight bytes, first alone, then after other
+    // words and in other letter case: each stays one entry.
+    for (std::size_t length = 1; length <= 26; ++length) {
+        SCOPED_TRACE(length);
+        const std::string word = std::string(length - 1, 'q') + "z ";
+        std::string upper = word;
+        for (char& c : upper)
+            c = c == ' ' ? c : static_cast<char>(c - 'a' + 'A');
+        std::string near = word;
+        near[0] = 'p'; // differs in one letter only
+        KeyWordList KeyWords;
+        AddTextKeyWords(KeyWords, word);
+        AddTextKeyWords(KeyWords, "ab " + upper + "\"/" + word + "tail");
+        AddTextKeyWords(KeyWords, "x " + near);
+        EXPECT_EQ(KeyWords.Entries(), (std::vector<std::string> { word, "ab ", "x ", near }));
+    }
+}
+
 TEST(MakeDescription, StopsAfterFirstAdditionPastLimit)
 {
     struct Case {

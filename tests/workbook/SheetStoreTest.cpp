@@ -162,5 +162,41 @@ TEST(SheetStore, FindsCellsInAnyOrderOfReading)
     }
 }
 
+// A row read at once gives what reading its cells one by one gives, in any order of rows, and
+// fails where the first failing cell would.
+TEST(SheetStore, GivesARowAsItsCellsOneByOne)
+{
+    SheetStore sheet(1000, 20);
+    for (int row = 2; row <= 600; row += 3)
+        for (int column = 1; column <= 20; column += row % 4 + 1)
+            sheet.AddCell(row, column, std::to_string(row) + ":" + std::to_string(column), 0);
+    sheet.Finish();
+    const std::pair<int, int> spans[] = { { 1, 20 }, { 3, 5 }, { 20, 1 }, { 2, 0 }, { 6, 14 } };
+    std::vector<int> rows;
+    for (int row = 1; row <= 700; ++row)
+        rows.push_back(row);
+    for (int row = 700; row >= 1; row -= 7)
+        rows.push_back(row);
+    for (const int row : rows) {
+        for (const auto& [first, count] : spans) {
+            SCOPED_TRACE(testing::Message() << row << ": " << first << "+" << count);
+            std::vector<std::string_view> texts(static_cast<std::size_t>(count), "stale");
+            sheet.RowTexts(row, first, texts);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(texts[static_cast<std::size_t>(i)], sheet.Text(row, first + i));
+        }
+    }
+    std::vector<std::string_view> five(5);
+    EXPECT_THROW(sheet.RowTexts(5, 17, five), WorksheetError); // the fifth is past the edge
+    EXPECT_THROW(sheet.RowTexts(0, 1, five), WorksheetError);
+    EXPECT_THROW(sheet.RowTexts(1001, 1, five), WorksheetError);
+    EXPECT_THROW(sheet.RowTexts(5, 0, five), WorksheetError);
+    try {
+        sheet.RowTexts(5, 17, five);
+    } catch (const WorksheetError& error) { // names the column a read of each cell fails at
+        EXPECT_NE(std::string(error.what()).find("столбец 21"), std::string::npos) << error.what();
+    }
+}
+
 } // namespace
 } // namespace quillmere

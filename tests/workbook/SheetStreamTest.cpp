@@ -66,6 +66,11 @@ TEST(SheetStream, GivesRowsAheadAndRefusesRowsLetGo)
     EXPECT_EQ(rows.Text(kRows, 1), "r" + std::to_string(kRows));
     EXPECT_THROW(rows.Text(kRows - 1, 1), std::logic_error);
     EXPECT_THROW(rows.Font(2, 1), std::logic_error);
+    std::string_view texts[2];
+    EXPECT_THROW(rows.RowTexts(kRows - 1, 1, texts), std::logic_error);
+    rows.RowTexts(1, 1, texts);
+    EXPECT_EQ(texts[0], "r1");
+    EXPECT_EQ(texts[1], "s0");
     EXPECT_EQ(sheet->Through(kRows + 1).Text(kRows + 1, 1), ""); // past the cells: empty
 }
 
