@@ -215,13 +215,10 @@ void PageLineList::Clear()
 std::string& PageLineList::AppendInPlace()
 {
     constexpr std::size_t kBlockSize = 1 << 20;
-    // A page's first block starts small and grows, since most pages are far below a block and
-    // each one's blocks go to the page writer with the page.
-    constexpr std::size_t kFirstBlockSize = 1 << 16;
     if (m_blocks.empty() || m_blocks.back().size() >= kBlockSize) {
         m_blocks.emplace_back();
         m_blocks.back().reserve(
-            m_blocks.size() == 1 ? kFirstBlockSize : kBlockSize + kBlockSize / 8);
+            m_blocks.size() == 1 ? m_firstBlockSize : kBlockSize + kBlockSize / 8);
     }
     ++m_count;
     return m_blocks.back();
@@ -229,6 +226,15 @@ std::string& PageLineList::AppendInPlace()
 
 std::vector<std::string> PageLineList::TakeBlocks()
 {
+    // A page's first block is about the size the page before needed, since the pages of a list
+    // are much alike, most are far below a block, and the blocks of every page waiting for the
+    // page writer hold their unused room too.
+    constexpr std::size_t kSmallest = 1 << 12;
+    constexpr std::size_t kLargest = 1 << 16;
+    if (!m_blocks.empty()) {
+        const std::size_t used = m_blocks.front().size();
+        m_firstBlockSize = std::clamp(used + used / 8, kSmallest, kLargest);
+    }
     m_count = 0;
     return std::exchange(m_blocks, {});
 }

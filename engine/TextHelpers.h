@@ -73,6 +73,7 @@ public:
 private:
     std::vector<std::string> m_blocks;
     std::size_t m_count = 0;
+    std::size_t m_firstBlockSize = std::size_t { 1 } << 16; // reserved for a page's first block
 };
 
 // Trims the title, then drops leading words of MinCharInTitle characters or fewer while a space

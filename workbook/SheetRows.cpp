@@ -2,7 +2,9 @@
 // batches, and the window store that takes them and lets go of those behind its reader.
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "workbook/ReadFailure.h"
 #include "workbook/SheetStore.h"
@@ -142,6 +144,50 @@ void SheetStore::TakeRows(
                 std::min(area.lastRow, rows.m_lastRow));
 }
 
+void SheetStore::CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live)
+{
+    // The heading row's cells first, each with its text, then the live cells with the texts from
+    // the lowest of theirs on. In place, so the window's memory, once touched, serves every later
+    // batch: fresh memory costs a page fault per page.
+    std::string headingText;
+    for (const Cell* cell = heading; cell != headingEnd; ++cell)
+        headingText.append(m_text.data() + cell->textOffset, cell->textLength);
+    std::uint32_t lowest = static_cast<std::uint32_t>(m_text.size());
+    for (const Cell* cell = live; cell != m_cells.end(); ++cell)
+        lowest = std::min(lowest, cell->textOffset);
+    if (headingText.size() > lowest) { // the heading's texts would not fit before the others
+        MappedArray<char> text;
+        text.Append(headingText.data(), headingText.size());
+        text.Append(m_text.data() + lowest, m_text.size() - lowest);
+        m_text = std::move(text);
+    } else {
+        if (m_text.size() > lowest)
+            std::memmove(
+                m_text.data() + headingText.size(), m_text.data() + lowest, m_text.size() - lowest);
+        if (!headingText.empty())
+            std::memcpy(m_text.data(), headingText.data(), headingText.size());
+        m_text.resize(headingText.size() + m_text.size() - lowest);
+    }
+    const auto shift = static_cast<std::int64_t>(headingText.size()) - lowest;
+
+    std::size_t kept = 0;
+    std::uint32_t headingOffset = 0;
+    for (const Cell* cell = heading; cell != headingEnd; ++cell) {
+        Cell copy = *cell;
+        copy.textOffset = headingOffset;
+        headingOffset += copy.textLength;
+        m_cells[kept++] = copy;
+    }
+    const auto liveCount = static_cast<std::size_t>(m_cells.end() - live);
+    const auto liveAt = static_cast<std::size_t>(live - m_cells.begin());
+    for (std::size_t i = 0; i < liveCount; ++i) {
+        Cell copy = m_cells[liveAt + i];
+        copy.textOffset = static_cast<std::uint32_t>(copy.textOffset + shift);
+        m_cells[kept++] = copy;
+    }
+    m_cells.resize(kept);
+}
+
 void SheetStore::DropRowsBefore(int firstKept, int alsoKept, std::size_t minCells)
 {
     if (firstKept <= m_firstKept)
@@ -165,28 +211,7 @@ void SheetStore::DropRowsBefore(int firstKept, int alsoKept, std::size_t minCell
     if (dead == 0 || dead < minCells || dead < liveCount)
         return;
 
-    // The heading row's cells first, each with its text, then the live cells with the texts from
-    // the lowest of theirs on.
-    MappedArray<Cell> cells;
-    MappedArray<char> text;
-    for (const Cell* cell = heading; cell != headingEnd; ++cell) {
-        Cell copy = *cell;
-        copy.textOffset = static_cast<std::uint32_t>(text.size());
-        text.Append(m_text.data() + cell->textOffset, cell->textLength);
-        cells.push_back(copy);
-    }
-    std::uint32_t lowest = static_cast<std::uint32_t>(m_text.size());
-    for (const Cell* cell = live; cell != m_cells.end(); ++cell)
-        lowest = std::min(lowest, cell->textOffset);
-    const auto shift = static_cast<std::int64_t>(text.size()) - lowest;
-    text.Append(m_text.data() + lowest, m_text.size() - lowest);
-    for (const Cell* cell = live; cell != m_cells.end(); ++cell) {
-        Cell copy = *cell;
-        copy.textOffset = static_cast<std::uint32_t>(copy.textOffset + shift);
-        cells.push_back(copy);
-    }
-    m_cells = std::move(cells);
-    m_text = std::move(text);
+    CompactCells(heading, headingEnd, live);
     m_rowStart = 0;
 
     std::erase_if(m_rowFonts, [&](const auto& entry) {

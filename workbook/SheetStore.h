@@ -186,7 +186,8 @@ public:
     // The rows up to here are all taken (0 before any); the edge once the last ones are.
     int RowsTaken() const { return m_rowsTaken; }
     // Lets go of the cells of the rows before `firstKept`, except those of row `alsoKept`. Their
-    // memory goes back once they are `minCells` or more and outnumber the kept ones.
+    // memory serves the rows taken next once they are `minCells` or more and outnumber the kept
+    // ones.
     void DropRowsBefore(int firstKept, int alsoKept, std::size_t minCells);
 
 private:
@@ -202,6 +203,8 @@ private:
     // Sorts the cells by address, the later of two at one address kept, and the row fonts.
     void SortCells();
     void ClearMergedRows(const MergedArea& area, int fromRow, int toRow);
+    // Moves the cells of [heading, headingEnd) and [live, end) with their texts to the front.
+    void CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live);
     // A cell's text cut to kMaxCellText, counted when it is.
     std::string_view Capped(std::string_view textCp1251);
     TextRef Capped(TextRef text);
