@@ -69,11 +69,11 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
             if (!first)
                 line += glue.between;
             first = false;
-            if (Trim(text).empty()) {
+            if (IsBlankText(text)) {
                 line += kBlankCell;
             } else {
                 line += text;
-                AddTextKeyWords(KeyWords, text);
+                KeyWords.AddSpaceEndedWords(text);
             }
         }
         done += count;

@@ -337,9 +337,9 @@ private:
     // The cell in InfCol is read only when the one in InfColNumber is blank.
     bool IsRowEmpty(int row)
     {
-        if (!Trim(m_sheet.CellTextView(row, m_params.InfColNumber, m_scratch)).empty())
+        if (!IsBlankText(m_sheet.CellTextView(row, m_params.InfColNumber, m_scratch)))
             return false;
-        return Trim(m_sheet.CellTextView(row, m_params.InfCol, m_scratch)).empty();
+        return IsBlankText(m_sheet.CellTextView(row, m_params.InfCol, m_scratch));
     }
 
     RunParameters& m_record;

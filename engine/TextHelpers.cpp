@@ -270,9 +270,8 @@ void StartPageKeyWords(const RunParameters& params, KeyWordList& KeyWords)
 
 void AddTextKeyWords(KeyWordList& KeyWords, std::string_view text)
 {
-    if (Trim(text).empty())
-        return;
-    KeyWords.AddSpaceEndedWords(text);
+    if (!IsBlankText(text))
+        KeyWords.AddSpaceEndedWords(text);
 }
 
 std::string MakeDescription(const RunParameters& params, const KeyWordList& KeyWords)

@@ -13,6 +13,15 @@ namespace quillmere {
 // Removes every character of code 0x20 or less (blanks and control characters) from both ends.
 std::string_view Trim(std::string_view text);
 
+// Whether Trim leaves nothing of the text; it stops at the first character that stays.
+inline bool IsBlankText(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 0x20)
+            return false;
+    return true;
+}
+
 // The keyword separator: the first character of Delimeter; one space when it is empty, as the
 // validation would make it.
 char KeyWordSeparator(const RunParameters& params);
