@@ -12,6 +12,8 @@
 //     wide-strings    COUNT shared strings of 4,000 characters Windows-1251 lacks (60,000
 //                     unless given), each a character reference in the reader's text
 //     repeated-cells  COUNT MULBLANK records (300,000 unless given) that fill the same row
+//     continue-chain  65,535 sheets listed at one sheet whose first cell record is followed by
+//                     COUNT empty CONTINUE records (40,000,000 unless given)
 //     merges          COUNT MERGECELLS records (60,000 unless given) of 1,024 areas, each
 //                     the whole sheet
 #include <cstdio>
@@ -51,9 +53,9 @@ private:
     std::string m_out;
 };
 
-// The Workbook stream: globals with one font, 16 XFs, `sst`, one sheet "Sheet1" holding `cells`
-// and a LABELSST in A1.
-std::string Stream(const std::string& sst, const std::string& cells)
+// The Workbook stream: globals with one font, 16 XFs, `sst`, `sheets` sheets all listed at the
+// one sheet "Sheet1" holding a LABELSST in A1 and then `cells`.
+std::string Stream(const std::string& sst, const std::string& cells, unsigned sheets = 1)
 {
     std::string globals = Record(0x0809, U16(0x0600) + U16(0x0005) + U32(0) + U32(0));
     globals += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + std::string(6, '\0'));
@@ -61,9 +63,13 @@ std::string Stream(const std::string& sst, const std::string& cells)
         globals += Record(0x00E0, U16(0) + U16(0) + std::string(16, '\0'));
     globals += sst;
     const std::string sheetAt = "@@@@";
-    globals += Record(0x0085, sheetAt + std::string(2, '\0') + "\x06" + '\0' + "Sheet1");
+    for (unsigned i = 0; i < sheets; ++i)
+        globals += Record(0x0085, sheetAt + std::string(2, '\0') + "\x06" + '\0' + "Sheet1");
     globals += Record(0x000A, "");
-    globals.replace(globals.find(sheetAt), 4, U32(static_cast<unsigned>(globals.size())));
+    const std::string offset = U32(static_cast<unsigned>(globals.size()));
+    for (std::size_t at = globals.find(sheetAt); at != std::string::npos;
+         at = globals.find(sheetAt))
+        globals.replace(at, 4, offset);
     return globals + Record(0x0809, U16(0x0600) + U16(0x0010) + U32(0) + U32(0))
         + Record(0x00FD, Cell(0, 0, 15) + U32(0)) + cells + Record(0x000A, "");
 }
@@ -103,6 +109,13 @@ std::string Shape(const std::string& shape, const char* countText)
         for (unsigned i = 0, n = count(300000); i < n; ++i)
             cells += record;
         return Stream(oneString, cells);
+    }
+    if (shape == "continue-chain") {
+        // The chain follows the sheet's LABELSST, which every sheet's look at its kind reads.
+        std::string chain;
+        for (unsigned i = 0, n = count(40000000); i < n; ++i)
+            chain += Record(0x003C, "");
+        return Stream(oneString, chain, 65535);
     }
     if (shape == "merges") {
         std::string areas = U16(1024);

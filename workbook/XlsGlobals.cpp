@@ -2,6 +2,7 @@
 #include "workbook/XlsGlobals.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/CellValues.h"
@@ -13,6 +14,10 @@ namespace quillmere {
 
 namespace {
 constexpr std::size_t kMaxSheets = 0xFFFF;
+// A sheet's WSBOOL comes within its first few records (BOF, INDEX of at most 8 KB, the
+// calculation settings); the look at its kind reads no further than this, so that a chain of
+// continuations there costs each of up to 65,535 sheets little.
+constexpr std::size_t kPeekBytes = std::size_t { 1 } << 16;
 
 class GlobalsReader {
 public:
@@ -53,9 +58,17 @@ XlsGlobals GlobalsReader::Read()
     if (!ended)
         ThrowDamaged("поток книги обрывается до конца глобального раздела");
     m_globals.globalsEnd = m_walker.Position();
-    for (std::size_t i = 0; i < m_globals.sheets.size(); ++i)
-        if (m_globals.sheets[i].kind == SheetKind::Worksheet)
-            m_globals.sheets[i].kind = PeekKind(m_globals.sheetOffsets[i]);
+    // Sheets listed at one offset are one sheet to look at.
+    std::unordered_map<std::uint32_t, SheetKind> kinds;
+    for (std::size_t i = 0; i < m_globals.sheets.size(); ++i) {
+        if (m_globals.sheets[i].kind != SheetKind::Worksheet)
+            continue;
+        const std::uint32_t offset = m_globals.sheetOffsets[i];
+        const auto [kind, fresh] = kinds.try_emplace(offset);
+        if (fresh)
+            kind->second = PeekKind(offset);
+        m_globals.sheets[i].kind = kind->second;
+    }
     return std::move(m_globals);
 }
 
@@ -184,7 +197,7 @@ SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
     try {
         if (offset >= m_stream.size())
             return SheetKind::Worksheet;
-        RecordWalker walker(m_stream, offset);
+        RecordWalker walker(m_stream.substr(0, std::size_t { offset } + kPeekBytes), offset);
         RecordData record;
         if (!walker.Next(record) || record.Id() != RecordId::Bof || record.Size() < 4)
             return SheetKind::Worksheet;
