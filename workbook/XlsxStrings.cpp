@@ -174,11 +174,8 @@ void SharedStrings::Add(std::string_view text, bool cut, const RichFont* rich)
     assert(text.empty() || text.data() == m_text.data() + m_textEnd);
     if (text.size() + 1 > kMaxStringBytes - m_textEnd)
         ThrowDamaged("общие строки занимают больше 4 ГиБ");
-    if (rich) {
-        m_rich.Commit(std::size_t { m_richCount } + 1);
-        m_rich[m_richCount] = { m_count, FontIndex(*rich) };
-        m_richPublished.store(++m_richCount, std::memory_order_release);
-    }
+    if (rich)
+        AddRich(*rich);
     m_textEnd += static_cast<std::uint32_t>(text.size());
     // A cut string keeps one byte past the cap, so that the store cuts and counts it in each
     // cell that shows it, as it does any other text past the cap.
@@ -216,13 +213,51 @@ std::uint32_t SharedStrings::WaitFor(std::uint32_t index)
     return Published();
 }
 
+namespace {
+
+std::uint32_t Load(const std::uint32_t& field)
+{
+    return std::atomic_ref(const_cast<std::uint32_t&>(field)).load(std::memory_order_relaxed);
+}
+
+void Store(std::uint32_t& field, std::uint32_t value)
+{
+    std::atomic_ref(field).store(value, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void SharedStrings::AddRich(const RichFont& rich)
+{
+    const std::uint32_t font = FontIndex(rich);
+    RichString* last = m_richCount > 0 ? &m_rich[m_richCount - 1] : nullptr;
+    if (last && last->index + 1 == m_count && (last->font & ~kRunStart) == font) {
+        const bool endsRun = m_richCount > 1 && (m_rich[m_richCount - 2].font & kRunStart) != 0;
+        if (endsRun) {
+            Store(last->index, m_count); // the run grows by this string
+            return;
+        }
+        Store(last->font, font | kRunStart); // the string before starts a run that ends here
+    }
+    m_rich.Commit(std::size_t { m_richCount } + 1);
+    m_rich[m_richCount] = { m_count, font };
+    m_richPublished.store(++m_richCount, std::memory_order_release);
+}
+
 const RichFont* SharedStrings::RichFontOf(std::uint32_t index) const
 {
     const RichString* begin = m_rich.data();
     const RichString* end = begin + m_richPublished.load(std::memory_order_acquire);
-    const RichString* found = std::lower_bound(begin, end, index,
-        [](const RichString& entry, std::uint32_t key) { return entry.index < key; });
-    return found != end && found->index == index ? &m_fonts[found->font] : nullptr;
+    // The last entry at or before `index`: the string itself, or the start of its run.
+    const RichString* after = std::upper_bound(begin, end, index,
+        [](std::uint32_t key, const RichString& entry) { return key < Load(entry.index); });
+    if (after == begin)
+        return nullptr;
+    const RichString& entry = after[-1];
+    const std::uint32_t font = Load(entry.font);
+    if (Load(entry.index) != index && (font & kRunStart) == 0)
+        return nullptr;
+    return &m_fonts[font & ~kRunStart];
 }
 
 std::string_view SharedStrings::AllText() const

@@ -99,7 +99,8 @@ private:
 
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
 // store notes the cut in every cell that shows one); their text goes into the store whole, so
-// that cells refer to it. Besides its text a string costs four bytes, a rich one eight more: a
+// that cells refer to it. Besides its text a string costs four bytes, a rich one at most eight
+// more: a
 // book of fifty million empty strings stays at 200 MB.
 //
 // One thread fills them while others read them, with no lock and no copy for a string already
@@ -151,14 +152,19 @@ public:
 private:
     static constexpr std::uint32_t kNotifyEvery = 4096;
 
-    // A rich string by index, with its font in m_fonts: eight bytes a rich string, since many
-    // share one font.
+    // Rich strings by index, with their font in m_fonts: eight bytes a rich string, since many
+    // share one font, and sixteen a run of consecutive strings of one font, however long. An
+    // entry whose font has kRunStart and the entry after it give the first and the last string
+    // of a run. Only the last entry changes once written (as a run grows); it is read and
+    // written as an atomic, so readers of the strings before it never race with that.
     struct RichString {
         std::uint32_t index;
         std::uint32_t font;
     };
+    static constexpr std::uint32_t kRunStart = std::uint32_t { 1 } << 31;
 
     void Notify();
+    void AddRich(const RichFont& font);
     std::uint32_t FontIndex(const RichFont& font);
 
     StableArray<char> m_text; // Windows-1251

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,21 +16,38 @@ namespace {
 
 std::string Numbered(std::uint32_t index) { return "s" + std::to_string(index); }
 
+void AddNumbered(SharedStrings& strings, std::uint32_t index, const RichFont* font)
+{
+    const std::string text = Numbered(index);
+    char* room = strings.NextText();
+    std::memcpy(room, text.data(), text.size());
+    strings.Add({ room, text.size() }, false, font);
+}
+
+RichFont SizedFont(double size)
+{
+    RichFont font;
+    font.anyText = true;
+    font.firstPlain = false;
+    font.firstSize = size;
+    return font;
+}
+
 TEST(SharedStrings, ReaderWaitsForStringsNotYetReadAndLearnsOfTheEnd)
 {
     // More strings than one notified batch and a tail short of the next: the reader, ahead of
     // the filling thread, waits for strings again and again and for the last ones the end wakes.
     constexpr std::uint32_t count = 3 * 4096 + 100;
-    RichFont bold;
-    bold.anyText = true;
+    // Rich strings alone and in runs of one font, which grow while the reader reads them.
+    const RichFont fonts[] = { SizedFont(9), SizedFont(14) };
+    const auto fontOf = [&](std::uint32_t i) -> const RichFont* {
+        return i % 3 == 0 ? &fonts[0] : i % 50 < 20 ? &fonts[1] : nullptr;
+    };
     SharedStrings strings;
     std::jthread filler([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::string text = Numbered(i);
-            char* room = strings.NextText();
-            std::memcpy(room, text.data(), text.size());
-            strings.Add({ room, text.size() }, false, i % 3 == 0 ? &bold : nullptr);
+            AddNumbered(strings, i, fontOf(i));
             if (i % 1000 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -39,9 +58,49 @@ TEST(SharedStrings, ReaderWaitsForStringsNotYetReadAndLearnsOfTheEnd)
             ASSERT_GT(strings.WaitFor(i), i);
         }
         ASSERT_EQ(strings.View(i), Numbered(i));
-        ASSERT_EQ(strings.RichFontOf(i) != nullptr, i % 3 == 0) << i;
+        const RichFont* font = strings.RichFontOf(i);
+        ASSERT_EQ(
+            font ? font->firstSize : std::nullopt, fontOf(i) ? fontOf(i)->firstSize : std::nullopt)
+            << i;
     }
     EXPECT_EQ(strings.WaitFor(count), count); // no more come: the wait ends all the same
+}
+
+TEST(SharedStrings, GivesRichStringsAloneAndInRunsTheirFont)
+{
+    // Each row lists the strings' fonts: '.' plain, a digit a font size.
+    const char* cases[] = {
+        "1",
+        ".1",
+        "11",
+        "111.1",
+        "1111122222",
+        "1.1.1",
+        "121212",
+        "11.11",
+        ".112211.",
+        "12221",
+    };
+    for (const char* fonts : cases) {
+        SCOPED_TRACE(fonts);
+        SharedStrings strings;
+        const std::string sizes = fonts;
+        std::vector<RichFont> given;
+        given.reserve(sizes.size());
+        for (std::uint32_t i = 0; i < sizes.size(); ++i) {
+            given.push_back(SizedFont(sizes[i] - '0'));
+            AddNumbered(strings, i, sizes[i] == '.' ? nullptr : &given.back());
+        }
+        strings.Complete();
+        for (std::uint32_t i = 0; i < sizes.size(); ++i) {
+            const RichFont* font = strings.RichFontOf(i);
+            if (sizes[i] == '.')
+                EXPECT_EQ(font, nullptr) << i;
+            else
+                EXPECT_EQ(font ? font->firstSize : std::nullopt, sizes[i] - '0') << i;
+        }
+        EXPECT_EQ(strings.RichFontOf(static_cast<std::uint32_t>(sizes.size())), nullptr);
+    }
 }
 
 TEST(StringCollector, CutsAtTheCapInsideACharacterReference)
