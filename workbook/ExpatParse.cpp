@@ -17,6 +17,7 @@ namespace quillmere {
 struct ExpatSession {
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
+    XmlAttributes attributes; // of the start tag being reported
     std::exception_ptr failure;
     bool doctype = false;
 
@@ -44,7 +45,10 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
 {
     auto* session = static_cast<Session*>(data);
     try {
-        session->handler->StartElement(name, attributes);
+        session->attributes.Clear();
+        for (const XML_Char** attribute = attributes; *attribute; attribute += 2)
+            session->attributes.Add(attribute[0], attribute[1]);
+        session->handler->StartTag(name, session->attributes);
         session->AfterEvent();
     } catch (...) {
         session->failure = std::current_exception();

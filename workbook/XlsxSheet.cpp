@@ -28,11 +28,11 @@ constexpr std::size_t kMaxValueBytes = 8 * SheetStore::kMaxCellText;
 
 enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
 
-ValueType ValueTypeOf(const char* type)
+ValueType ValueTypeOf(const std::string_view* type)
 {
     if (!type)
         return ValueType::Number;
-    const std::string_view t = type;
+    const std::string_view t = *type;
     if (t == "s")
         return ValueType::SharedString;
     if (t == "inlineStr")
@@ -67,7 +67,7 @@ public:
 
     XlsxSheetRead Take() { return { merges.Take() }; }
 
-    void StartElement(std::string_view name, const char** attributes) override
+    void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
         const std::string_view local = LocalName(name);
         if (m_inCell) {
@@ -80,11 +80,11 @@ public:
         } else if (local == "sheetData") {
             m_inSheetData = true;
         } else if (local == "col") {
-            Column(attributes);
+            Column(attributes.ExpatList());
         } else if (local == "sheetFormatPr") {
-            DefaultWidth(attributes);
+            DefaultWidth(attributes.ExpatList());
         } else if (local == "mergeCell") {
-            Merge(attributes);
+            AddMergedArea(attributes, merges);
         }
     }
 
@@ -135,11 +135,11 @@ private:
 
     // The format of an `s` attribute; a cell without one has the default format, and so has one
     // that names a format the book lacks (s="" among them), as a repair.
-    std::size_t FormatIndex(const char* style)
+    std::size_t FormatIndex(const std::string_view* style)
     {
         if (!style)
             return 0;
-        const auto index = ParseXmlInteger(style);
+        const auto index = ParseXmlInteger(*style);
         if (!index || *index < 0
             || (static_cast<std::size_t>(*index) >= m_formats.size() && *index != 0)) {
             m_repairs.Note(Repair::UnknownCellFormat);
@@ -166,8 +166,6 @@ private:
         }
     }
 
-    void Merge(const char** attributes) { AddMergedArea(attributes, merges); }
-
     void Column(const char** attributes)
     {
         const auto first = ParseXmlInteger(AttributeOr(attributes, "min"));
@@ -180,28 +178,29 @@ private:
             m_store.SetColumnWidth(from, to, 0);
         else if (const auto width = ParseXmlDouble(AttributeOr(attributes, "width")))
             m_store.SetColumnWidth(from, to, ColumnWidthFromStored(*width));
-        if (const char* style = FindAttribute(attributes, "style"))
-            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(style)));
+        if (const char* style = FindAttribute(attributes, "style")) {
+            const std::string_view value = style;
+            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(&value)));
+        }
     }
 
-    void StartRow(const char** attributes)
+    void StartRow(const XmlAttributes& attributes)
     {
-        const char* number = nullptr;
-        const char* style = nullptr;
-        const char* customFormat = nullptr;
-        for (; *attributes; attributes += 2) {
-            const char* name = attributes[0];
-            if (name[0] == 'r' && name[1] == '\0')
-                number = attributes[1];
-            else if (name[0] == 's' && name[1] == '\0')
-                style = attributes[1];
-            else if (std::strcmp(name, "customFormat") == 0)
-                customFormat = attributes[1];
+        const std::string_view* number = nullptr;
+        const std::string_view* style = nullptr;
+        const std::string_view* customFormat = nullptr;
+        for (const XmlAttributes::Attribute& attribute : attributes) {
+            if (attribute.name == "r")
+                number = &attribute.value;
+            else if (attribute.name == "s")
+                style = &attribute.value;
+            else if (attribute.name == "customFormat")
+                customFormat = &attribute.value;
         }
         if (number) {
-            const auto row = ParseXmlInteger(number);
+            const auto row = ParseXmlInteger(*number);
             if (!row || *row < 1 || *row > kMaxRows)
-                ThrowDamaged("неверный номер строки " + std::string(number));
+                ThrowDamaged("неверный номер строки " + std::string(*number));
             m_row = static_cast<int>(*row);
         } else {
             if (m_row >= kMaxRows)
@@ -209,30 +208,29 @@ private:
             ++m_row;
         }
         m_column = 0;
-        if (style && ParseXmlBool(customFormat).value_or(false))
+        if (style && customFormat && ParseXmlBool(*customFormat).value_or(false))
             m_store.SetRowFont(m_row, FontOfFormat(FormatIndex(style)));
     }
 
-    void StartCell(const char** attributes)
+    void StartCell(const XmlAttributes& attributes)
     {
         // A cell is read in one pass over its attributes: r, s and t are all it may have here.
-        const char* reference = nullptr;
-        const char* style = nullptr;
-        const char* type = nullptr;
-        for (; *attributes; attributes += 2) {
-            const char* name = attributes[0];
-            if (name[0] == '\0' || name[1] != '\0')
+        const std::string_view* reference = nullptr;
+        const std::string_view* style = nullptr;
+        const std::string_view* type = nullptr;
+        for (const XmlAttributes::Attribute& attribute : attributes) {
+            if (attribute.name.size() != 1)
                 continue;
-            if (name[0] == 'r')
-                reference = attributes[1];
-            else if (name[0] == 's')
-                style = attributes[1];
-            else if (name[0] == 't')
-                type = attributes[1];
+            if (attribute.name[0] == 'r')
+                reference = &attribute.value;
+            else if (attribute.name[0] == 's')
+                style = &attribute.value;
+            else if (attribute.name[0] == 't')
+                type = &attribute.value;
         }
         if (reference) {
-            if (!ParseCellReference(reference, m_cellRow, m_column))
-                ThrowDamaged("неверный адрес ячейки " + std::string(reference));
+            if (!ParseCellReference(*reference, m_cellRow, m_column))
+                ThrowDamaged("неверный адрес ячейки " + std::string(*reference));
         } else {
             if (m_row < 1 || m_column >= kMaxColumns)
                 ThrowDamaged("ячейка без адреса вне листа");
@@ -247,10 +245,10 @@ private:
         m_inValue = m_inInline = false;
     }
 
-    void StartInCell(std::string_view local, const char** attributes)
+    void StartInCell(std::string_view local, const XmlAttributes& attributes)
     {
         if (m_inInline) {
-            m_inline.Start(local, attributes);
+            m_inline.Start(local, attributes.ExpatList());
             SetWantText(m_inline.WantText());
         } else if (local == "v") {
             m_inValue = true;

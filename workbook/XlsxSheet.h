@@ -8,6 +8,7 @@
 #include "workbook/ReadRepairs.h"
 #include "workbook/SheetStore.h"
 #include "workbook/XlsxStyles.h"
+#include "workbook/XmlHandler.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -23,7 +24,7 @@ bool ParseCellReference(std::string_view reference, int& row, int& column);
 
 class MergedAreaList;
 // A <mergeCell> into `merges`; a reference that names no area is left out.
-void AddMergedArea(const char** attributes, MergedAreaList& merges);
+void AddMergedArea(const XmlAttributes& attributes, MergedAreaList& merges);
 
 // What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
 struct XlsxSheetRead {

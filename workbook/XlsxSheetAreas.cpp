@@ -24,7 +24,7 @@ public:
     explicit MergedAreasHandler(const std::atomic<bool>& cancel)
         : m_cancel(cancel)
     { }
-    void StartElement(std::string_view name, const char** attributes) override
+    void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
         const std::string_view local = LocalName(name);
         if (m_cancel.load(std::memory_order_relaxed))
@@ -89,9 +89,10 @@ bool ParseCellReference(std::string_view reference, int& row, int& column)
     return row >= 1;
 }
 
-void AddMergedArea(const char** attributes, MergedAreaList& merges)
+void AddMergedArea(const XmlAttributes& attributes, MergedAreaList& merges)
 {
-    const std::string_view reference = AttributeOr(attributes, "ref");
+    const std::string_view* const ref = attributes.Find("ref");
+    const std::string_view reference = ref ? *ref : std::string_view();
     const std::size_t colon = reference.find(':');
     MergedArea area {};
     if (colon == std::string_view::npos

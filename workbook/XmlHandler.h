@@ -1,8 +1,45 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
+
+// The attributes of one start tag as written: names with their prefixes, values with references
+// resolved and blanks normalised (UTF-8). Valid during the event that hands them out only.
+class XmlAttributes final {
+public:
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+    };
+
+    const Attribute* begin() const { return m_list.data(); }
+    const Attribute* end() const { return m_list.data() + m_list.size(); }
+    std::size_t Size() const { return m_list.size(); }
+    // The value of the attribute of exactly that name, or nullptr when the tag has none.
+    const std::string_view* Find(std::string_view name) const
+    {
+        for (const Attribute& attribute : m_list) {
+            if (attribute.name == name)
+                return &attribute.value;
+        }
+        return nullptr;
+    }
+    // expat's list of the same: name, value, name, value, ..., nullptr, as NUL-ended copies that
+    // live as long as these attributes do.
+    const char** ExpatList() const;
+
+    // For whoever reads the tag.
+    void Clear() { m_list.clear(); }
+    void Add(std::string_view name, std::string_view value) { m_list.push_back({ name, value }); }
+
+private:
+    std::vector<Attribute> m_list;
+    mutable std::vector<char> m_copies;
+    mutable std::vector<const char*> m_pointers;
+};
 
 // Receives the events of one XML part as expat would report them: names as written, prefix
 // included; text in UTF-8 and in pieces, entities resolved. A handler may throw; parsing stops and
@@ -10,8 +47,14 @@ namespace quillmere {
 class XmlHandler {
 public:
     virtual ~XmlHandler() = default;
+    // The start of an element. A handler that reads the attributes here takes them straight from
+    // the tag; by default they go on as expat's list to the StartElement below.
+    virtual void StartTag(std::string_view name, const XmlAttributes& attributes)
+    {
+        StartElement(name, attributes.ExpatList());
+    }
     // `attributes` is expat's list: name, value, name, value, ..., nullptr.
-    virtual void StartElement(std::string_view name, const char** attributes) = 0;
+    virtual void StartElement(std::string_view, const char**) { }
     virtual void EndElement(std::string_view name) = 0;
     // Called only while WantText() holds.
     virtual void Text(std::string_view text) = 0;

@@ -11,6 +11,25 @@ namespace quillmere {
 
 using namespace xml_bytes;
 
+const char** XmlAttributes::ExpatList() const
+{
+    std::size_t bytes = 0;
+    for (const Attribute& attribute : m_list)
+        bytes += attribute.name.size() + attribute.value.size() + 2;
+    m_copies.resize(bytes);
+    m_pointers.clear();
+    char* out = m_copies.data();
+    for (const Attribute& attribute : m_list) {
+        for (const std::string_view text : { attribute.name, attribute.value }) {
+            m_pointers.push_back(out);
+            out = std::copy(text.begin(), text.end(), out);
+            *out++ = '\0';
+        }
+    }
+    m_pointers.push_back(nullptr);
+    return m_pointers.data();
+}
+
 XmlTokenizer::XmlTokenizer(XmlHandler& handler)
     : m_handler(handler)
 { }

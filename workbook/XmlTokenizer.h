@@ -82,9 +82,10 @@ private:
     bool Markup(Ptr& p, Ptr end);
     bool StartTag(Ptr& p, Ptr end);
     enum class TagClose { Unfinished, Open, Empty };
-    // The attributes of a start tag into the scratch room and m_attributes, up to its close.
+    // The attributes of a start tag into m_attributes, up to its close.
     TagClose Attributes(Ptr& q, Ptr end);
-    // One name="value"; false when the bytes end inside it.
+    // One name="value"; false when the bytes end inside it. A value that references or blanks
+    // change is written at `out`, in the scratch room.
     bool Attribute(Ptr& q, Ptr end, char*& out);
     void CheckDuplicateAttributes(Ptr tag);
     bool OpenElement(std::string_view name, bool empty);
@@ -101,8 +102,11 @@ private:
     Ptr PastBracket(Ptr p, Ptr end);
     // A reference or a CR of text, as its text event; false when the bytes end inside it.
     bool TextEscape(Ptr& p, Ptr end);
-    // Appends the value, references resolved and blanks normalised, at `out`.
-    bool AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
+    // The value up to its closing quote, references resolved and blanks normalised: in place when
+    // nothing changes, else written at `out`.
+    bool AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value);
+    // Appends the rest of the value, references resolved and blanks normalised, at `out`.
+    bool CopyValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
     // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when
     // the reference is not complete yet.
     std::size_t Reference(Ptr& p, Ptr end, char* out);
@@ -136,9 +140,9 @@ private:
     std::size_t m_retryAt = 0;
     std::vector<char> m_names; // the open elements' names, one after the other
     std::vector<std::size_t> m_nameStarts;
-    std::unique_ptr<char[]> m_scratch; // name NUL value NUL ... of the start tag being read
+    std::unique_ptr<char[]> m_scratch; // the changed values of the start tag being read
     std::size_t m_scratchSize = 0;
-    std::vector<const char*> m_attributes;
+    XmlAttributes m_attributes;
     std::vector<std::string_view> m_sortedNames;
 };
 

@@ -168,23 +168,6 @@ inline Ptr SkipAsciiName(Ptr p, Ptr end)
     return p;
 }
 
-// Copies [from, to) to out, 16 bytes a step where the input `end` leaves room to load them;
-// `out` must have room for 16 bytes more wherever `from` does.
-inline void CopyName(Ptr from, Ptr to, Ptr end, char*& out)
-{
-#if defined(__SSE2__)
-    while (from < to && end - from >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        const std::ptrdiff_t step = std::min<std::ptrdiff_t>(16, to - from);
-        from += step;
-        out += step;
-    }
-#endif
-    while (from < to)
-        *out++ = static_cast<char>(*from++);
-}
-
 // Past the bytes of text that need no second look (kPlain): 16 at a time where the vector unit
 // allows, since runs of plain text are the bulk of most parts.
 inline Ptr SkipPlainText(Ptr p, Ptr end)
@@ -229,6 +212,22 @@ inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
 #endif
     while (p < end && (kClass[*p] & kAttrPlain))
         *out++ = static_cast<char>(*p++);
+    return p;
+}
+
+// Past the bytes of an attribute value that need no second look (kAttrPlain), 16 at a time
+// where the vector unit allows.
+inline Ptr SkipPlainValue(Ptr p, Ptr end)
+{
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        if (const unsigned mask = StopMask<'<', '&', '"', '\''>(p); mask != 0)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && (kClass[*p] & kAttrPlain))
+        ++p;
     return p;
 }
 

@@ -52,7 +52,7 @@ XmlTokenizer::Ptr XmlTokenizer::NameBeyondAscii(Ptr start, Ptr p, Ptr end)
 inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 {
     char* out = m_scratch.get();
-    m_attributes.clear();
+    m_attributes.Clear();
     for (;;) {
         const Ptr blank = q;
         q = SkipBlanks(q, end);
@@ -85,10 +85,7 @@ inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
         return false;
     if (q == nameStart)
         Fail("not well-formed (invalid token)", q);
-    m_attributes.push_back(out);
-    // The copy never runs ahead of the tag's bytes: the blank before the name leaves room.
-    CopyName(nameStart, q, end, out);
-    *out++ = '\0';
+    const std::string_view name = View(nameStart, q);
     q = SkipBlanks(q, end);
     if (q == end)
         return false;
@@ -100,33 +97,29 @@ inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
     if (*q != '"' && *q != '\'')
         Fail("not well-formed (invalid token)", q);
     const unsigned char quote = *q++;
-    m_attributes.push_back(out);
-    if (!AttributeValue(q, end, quote, out))
+    std::string_view value;
+    if (!AttributeValue(q, end, quote, out, value))
         return false;
-    *out++ = '\0';
+    m_attributes.Add(name, value);
     return true;
 }
 
 inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
 {
-    const std::size_t count = m_attributes.size() / 2; // more than one
-    const auto attributeName = [this](std::size_t i) {
-        return std::string_view(m_attributes[2 * i],
-            static_cast<std::size_t>(m_attributes[2 * i + 1] - m_attributes[2 * i] - 1));
-    };
+    const XmlAttributes::Attribute* const first = m_attributes.begin();
+    const std::size_t count = m_attributes.Size(); // more than one
     // A few names are compared pairwise; many are sorted, so a hostile tag costs n log n.
     if (count <= 8) {
         for (std::size_t i = 1; i < count; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (m_attributes[2 * i][0] == m_attributes[2 * j][0]
-                    && attributeName(i) == attributeName(j))
+                if (first[i].name[0] == first[j].name[0] && first[i].name == first[j].name)
                     Fail("duplicate attribute", tag);
             }
         }
-    } else if (count > 8) {
+    } else {
         m_sortedNames.clear();
-        for (std::size_t i = 0; i < count; ++i)
-            m_sortedNames.push_back(attributeName(i));
+        for (const XmlAttributes::Attribute& attribute : m_attributes)
+            m_sortedNames.push_back(attribute.name);
         std::sort(m_sortedNames.begin(), m_sortedNames.end());
         if (std::adjacent_find(m_sortedNames.begin(), m_sortedNames.end()) != m_sortedNames.end())
             Fail("duplicate attribute", tag);
@@ -145,7 +138,7 @@ inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
             m_names.insert(m_names.end(), name.begin(), name.end());
         }
     }
-    m_handler.StartElement(name, m_attributes.data());
+    m_handler.StartTag(name, m_attributes);
     if (empty) {
         // As expat does, the end of an empty element follows its start even after a stop request.
         m_handler.EndElement(name);
@@ -166,7 +159,8 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     if (m_where == Where::Epilog)
         Fail("junk after document element", p);
     const std::string_view name = View(nameStart, q);
-    // The names and values, each ended by NUL, never take more room than the tag's own bytes.
+    // Values that change as they are read (references, blanks) never take more room than the
+    // tag's own bytes; the others stay where they are.
     const std::size_t room = static_cast<std::size_t>(end - p);
     if (m_scratchSize < room) {
         m_scratch = std::make_unique_for_overwrite<char[]>(room);
@@ -177,16 +171,56 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
         return false;
     if (m_nameStarts.size() >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
-    if (m_attributes.size() > 2)
+    if (m_attributes.Size() > 1)
         CheckDuplicateAttributes(p);
-    m_attributes.push_back(nullptr);
     if (m_where == Where::Prolog)
         m_where = Where::Content;
     p = q;
     return OpenElement(name, close == TagClose::Empty);
 }
 
-bool XmlTokenizer::AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
+bool XmlTokenizer::AttributeValue(
+    Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value)
+{
+    // Most values are taken as they stand in the tag; the scan only checks their characters.
+    const Ptr start = p;
+    for (;;) {
+        p = SkipPlainValue(p, end);
+        if (p == end)
+            return false;
+        const unsigned char c = *p;
+        if (c == quote) {
+            value = View(start, p);
+            ++p;
+            return true;
+        }
+        if (c == '"' || c == '\'') {
+            ++p;
+        } else if (IsUtf8Pair(p, end)) {
+            p += 2;
+        } else if (c >= 0x80) {
+            const int length = Utf8Length(p, end);
+            if (length < 0)
+                return false;
+            if (length == 0)
+                Fail("not well-formed (invalid token)", p);
+            p += length;
+        } else if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            break;
+        } else {
+            Fail("not well-formed (invalid token)", p); // '<' or a control character
+        }
+    }
+    char* const copy = out;
+    std::memcpy(out, start, static_cast<std::size_t>(p - start));
+    out += p - start;
+    if (!CopyValue(p, end, quote, out))
+        return false;
+    value = std::string_view(copy, static_cast<std::size_t>(out - copy));
+    return true;
+}
+
+bool XmlTokenizer::CopyValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
 {
     for (;;) {
         p = CopyPlainValue(p, end, out);

@@ -197,8 +197,11 @@ std::optional<std::string> FormatXmlNumber(std::string_view text)
 
 std::optional<bool> ParseXmlBool(const char* text)
 {
-    if (!text)
-        return std::nullopt;
+    return text ? ParseXmlBool(std::string_view(text)) : std::nullopt;
+}
+
+std::optional<bool> ParseXmlBool(std::string_view text)
+{
     const std::string_view value = TrimXmlBlanks(text);
     if (value == "1" || value == "true")
         return true;

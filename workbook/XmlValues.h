@@ -47,7 +47,8 @@ std::string_view TrimXmlBlanks(std::string_view text);
 // is not one (or, for an integer, lies outside `long long`). A null pointer is no value.
 std::optional<double> ParseXmlDouble(std::string_view text);
 std::optional<long long> ParseXmlInteger(std::string_view text);
-std::optional<bool> ParseXmlBool(const char* text); // "1", "true", "0", "false"
+std::optional<bool> ParseXmlBool(std::string_view text); // "1", "true", "0", "false"
+std::optional<bool> ParseXmlBool(const char* text);
 // FormatNumber of the number the text holds, or nullopt when it holds none. Text that is already
 // in that form (plain decimals of up to 15 significant digits) is copied, not printed anew: most
 // cells of a large sheet are such numbers.

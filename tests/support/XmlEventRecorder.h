@@ -14,11 +14,16 @@ namespace quillmere {
 class XmlEventRecorder final : public XmlHandler {
 public:
     XmlEventRecorder() { SetWantText(true); }
-    void StartElement(std::string_view name, const char** attributes) override
+    // The attributes as the tag gives them in place; expat's list of the same must agree.
+    void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
         events.append("<").append(name);
-        for (; *attributes; attributes += 2)
-            events.append(" ").append(attributes[0]).append("=[").append(attributes[1]).append("]");
+        const char** list = attributes.ExpatList();
+        for (const XmlAttributes::Attribute& attribute : attributes) {
+            events.append(" ").append(attribute.name).append("=[").append(attribute.value);
+            events.append(attribute.name == list[0] && attribute.value == list[1] ? "]" : "]!list");
+            list += 2;
+        }
         events.append(">");
         if (!stopAt.empty() && name == stopAt)
             RequestStop();

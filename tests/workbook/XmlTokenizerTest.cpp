@@ -80,6 +80,9 @@ TEST(XmlTokenizer, GivesTheEventsExpatGives)
         // Blanks in attribute values become spaces, CR LF one space; references stay as written.
         { "<a b=\"1\t2\n3\r\n4\r5\" c='&#9;&#10;&#13;' d = \"'&quot;&lt;&gt;&amp;&apos;\"/>",
             "<a b=[1 2 3 4 5] c=[\t\n\r] d=['\"<>&']></a>" },
+        // Values changed after a long plain start, beside values taken as they stand.
+        { "<a p=\"0123456789abcdefXYZ&amp;q\tr\" q='plain' s=\"\xD0\x96x&lt;\" t=''/>",
+            "<a p=[0123456789abcdefXYZ&q r] q=[plain] s=[\xD0\x96x<] t=[]></a>" },
         // Line ends in text and CDATA become LF; a referenced CR stays.
         { "<a>1\r\n2\r3\n&#13;<![CDATA[<b>&amp;\r\n]]]]><![CDATA[]]>]</a>",
             "<a>1\n2\n3\n\r\\<b>&amp;\n]]]</a>" },
