@@ -202,10 +202,12 @@ private:
             if (!row || *row < 1 || *row > kMaxRows)
                 ThrowDamaged("неверный номер строки " + std::string(*number));
             m_row = static_cast<int>(*row);
+            m_knownRow.Set(*number, m_row);
         } else {
             if (m_row >= kMaxRows)
                 ThrowDamaged("строк больше, чем вмещает лист");
             ++m_row;
+            m_knownRow.Forget();
         }
         m_column = 0;
         if (style && customFormat && ParseXmlBool(*customFormat).value_or(false))
@@ -229,7 +231,7 @@ private:
                 type = &attribute.value;
         }
         if (reference) {
-            if (!ParseCellReference(*reference, m_cellRow, m_column))
+            if (!m_knownRow.ParseCellReference(*reference, m_cellRow, m_column))
                 ThrowDamaged("неверный адрес ячейки " + std::string(*reference));
         } else {
             if (m_row < 1 || m_column >= kMaxColumns)
@@ -240,7 +242,10 @@ private:
         m_format = FormatIndex(style);
         m_type = ValueTypeOf(type);
         m_value.clear();
-        m_inline.Reset();
+        if (m_inlineUsed) { // most cells have no inline text: the collector is reset only after one
+            m_inline.Reset();
+            m_inlineUsed = false;
+        }
         m_inCell = true;
         m_inValue = m_inInline = false;
     }
@@ -254,7 +259,7 @@ private:
             m_inValue = true;
             SetWantText(true);
         } else if (local == "is") {
-            m_inInline = true;
+            m_inInline = m_inlineUsed = true;
         }
     }
 
@@ -311,6 +316,7 @@ private:
 
     void StoreInlineString(SheetStore::FontId font)
     {
+        m_inlineUsed = true;
         m_inline.Finish();
         if (m_inline.rich)
             font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
@@ -357,12 +363,14 @@ private:
     bool m_inValue = false;
     bool m_inInline = false;
     int m_row = 0;
+    KnownRow m_knownRow;
     int m_cellRow = 0;
     int m_column = 0;
     std::size_t m_format = 0;
     ValueType m_type = ValueType::Number;
     std::string m_value;
     StringCollector m_inline;
+    bool m_inlineUsed = false; // since its last reset
 };
 
 } // namespace

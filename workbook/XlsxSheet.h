@@ -22,6 +22,23 @@ inline constexpr int kXlsxMaxColumns = 16384;
 // "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
 bool ParseCellReference(std::string_view reference, int& row, int& column);
 
+// The number of the row being read, for the references of its cells, which nearly always repeat
+// it: those need no second parse.
+class KnownRow final {
+public:
+    // The row's number as written and its value; forgotten unless written as plain digits of a
+    // row within the sheet.
+    void Set(std::string_view rowNumber, int row);
+    void Forget() { m_size = 0; }
+    // As the free function.
+    bool ParseCellReference(std::string_view reference, int& row, int& column) const;
+
+private:
+    char m_digits[7] = {};
+    std::size_t m_size = 0;
+    int m_row = 0;
+};
+
 class MergedAreaList;
 // A <mergeCell> into `merges`; a reference that names no area is left out.
 void AddMergedArea(const XmlAttributes& attributes, MergedAreaList& merges);

@@ -60,11 +60,13 @@ private:
 
 } // namespace
 
-// "B3" gives row 3, column 2; false for anything else or past the sheet's edge.
-bool ParseCellReference(std::string_view reference, int& row, int& column)
+namespace {
+
+// The number of letters that start the reference, with the column they name; 0 when there are
+// none, more than three, or they name a column past the sheet's edge.
+inline std::size_t ColumnLetters(std::string_view reference, int& column)
 {
     const char* p = reference.data();
-    const char* const end = p + reference.size();
     const char* const lettersEnd = p + std::min<std::size_t>(reference.size(), 4);
     column = 0;
     for (; p < lettersEnd; ++p) {
@@ -75,11 +77,19 @@ bool ParseCellReference(std::string_view reference, int& row, int& column)
         column = column * 26 + static_cast<int>(letter) + 1;
     }
     const std::size_t letters = static_cast<std::size_t>(p - reference.data());
-    if (letters == 0 || letters > 3 || column > kMaxColumns || p == end)
+    return letters > 3 || column > kMaxColumns ? 0 : letters;
+}
+
+} // namespace
+
+bool ParseCellReference(std::string_view reference, int& row, int& column)
+{
+    const std::size_t letters = ColumnLetters(reference, column);
+    if (letters == 0 || letters == reference.size())
         return false;
     row = 0;
-    for (; p < end; ++p) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned { '0' };
+    for (const char c : reference.substr(letters)) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned { '0' };
         if (digit > 9)
             return false;
         row = row * 10 + static_cast<int>(digit);
@@ -87,6 +97,37 @@ bool ParseCellReference(std::string_view reference, int& row, int& column)
             return false;
     }
     return row >= 1;
+}
+
+void KnownRow::Set(std::string_view rowNumber, int row)
+{
+    m_size = 0;
+    // Only digits that ParseCellReference reads as this very row: no blanks, sign or leading 0.
+    if (rowNumber.empty() || rowNumber.size() > sizeof m_digits || rowNumber[0] == '0' || row < 1
+        || row > kMaxRows)
+        return;
+    for (const char c : rowNumber) {
+        if (c < '0' || c > '9')
+            return;
+    }
+    std::copy(rowNumber.begin(), rowNumber.end(), m_digits);
+    m_size = rowNumber.size();
+    m_row = row;
+}
+
+bool KnownRow::ParseCellReference(std::string_view reference, int& row, int& column) const
+{
+    const std::size_t letters = ColumnLetters(reference, column);
+    if (letters != 0 && m_size != 0 && reference.size() - letters == m_size) {
+        std::size_t i = 0; // a few bytes: compared in line, not by a call of memcmp
+        while (i < m_size && m_digits[i] == reference[letters + i])
+            ++i;
+        if (i == m_size) {
+            row = m_row;
+            return true;
+        }
+    }
+    return quillmere::ParseCellReference(reference, row, column);
 }
 
 void AddMergedArea(const XmlAttributes& attributes, MergedAreaList& merges)

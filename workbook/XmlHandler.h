@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -31,12 +32,20 @@ public:
     // live as long as these attributes do.
     const char** ExpatList() const;
 
-    // For whoever reads the tag.
-    void Clear() { m_list.clear(); }
+    // For whoever reads the tag. Bytes in [readableBegin, readableEnd) may be read past the end of
+    // a name or value there (to copy them in whole words).
+    void Clear(const char* readableBegin = nullptr, const char* readableEnd = nullptr)
+    {
+        m_list.clear();
+        m_readableBegin = reinterpret_cast<std::uintptr_t>(readableBegin);
+        m_readableEnd = reinterpret_cast<std::uintptr_t>(readableEnd);
+    }
     void Add(std::string_view name, std::string_view value) { m_list.push_back({ name, value }); }
 
 private:
     std::vector<Attribute> m_list;
+    std::uintptr_t m_readableBegin = 0;
+    std::uintptr_t m_readableEnd = 0;
     mutable std::vector<char> m_copies;
     mutable std::vector<const char*> m_pointers;
 };

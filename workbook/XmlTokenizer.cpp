@@ -16,17 +16,29 @@ const char** XmlAttributes::ExpatList() const
     std::size_t bytes = 0;
     for (const Attribute& attribute : m_list)
         bytes += attribute.name.size() + attribute.value.size() + 2;
-    m_copies.resize(bytes);
-    m_pointers.clear();
+    constexpr std::size_t kWord = 32;
+    if (m_copies.size() < bytes + kWord)
+        m_copies.resize(bytes + kWord);
+    if (m_pointers.size() < 2 * m_list.size() + 1)
+        m_pointers.resize(2 * m_list.size() + 1);
     char* out = m_copies.data();
+    const char** pointer = m_pointers.data();
+    const auto copy = [this, &out, &pointer](std::string_view text) {
+        *pointer++ = out;
+        // Most names and values are short: one copy of a fixed size, not a call of memcpy.
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        if (text.size() <= kWord && at >= m_readableBegin && at + kWord <= m_readableEnd)
+            std::memcpy(out, text.data(), kWord);
+        else
+            std::memcpy(out, text.data(), text.size());
+        out += text.size();
+        *out++ = '\0';
+    };
     for (const Attribute& attribute : m_list) {
-        for (const std::string_view text : { attribute.name, attribute.value }) {
-            m_pointers.push_back(out);
-            out = std::copy(text.begin(), text.end(), out);
-            *out++ = '\0';
-        }
+        copy(attribute.name);
+        copy(attribute.value);
     }
-    m_pointers.push_back(nullptr);
+    *pointer = nullptr;
     return m_pointers.data();
 }
 
@@ -113,7 +125,10 @@ std::size_t XmlTokenizer::Parse(Ptr begin, Ptr end)
             complete = Markup(p, end);
             break;
         case Where::Content:
-            complete = *p == '<' ? Markup(p, end) : TextRun(p, end);
+            // The bulk of a part: one token after the other, without the switch between them.
+            do {
+                complete = *p == '<' ? Markup(p, end) : TextRun(p, end);
+            } while (complete && p < end && !m_stopped && m_where == Where::Content);
             break;
         }
         if (!complete)

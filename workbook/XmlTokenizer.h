@@ -105,6 +105,9 @@ private:
     // The value up to its closing quote, references resolved and blanks normalised: in place when
     // nothing changes, else written at `out`.
     bool AttributeValue(Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value);
+    // AttributeValue past the plain bytes at its start, from `p`.
+    bool ValueBeyondPlain(
+        Ptr start, Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value);
     // Appends the rest of the value, references resolved and blanks normalised, at `out`.
     bool CopyValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
     // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when

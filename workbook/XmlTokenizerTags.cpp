@@ -52,10 +52,11 @@ XmlTokenizer::Ptr XmlTokenizer::NameBeyondAscii(Ptr start, Ptr p, Ptr end)
 inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 {
     char* out = m_scratch.get();
-    m_attributes.Clear();
+    m_attributes.Clear(reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(end));
     for (;;) {
         const Ptr blank = q;
-        q = SkipBlanks(q, end);
+        // One space before each attribute is the usual.
+        q = q < end && *q == ' ' && q + 1 < end && !IsBlank(q[1]) ? q + 1 : SkipBlanks(q, end);
         if (q == end)
             return TagClose::Unfinished;
         if (*q == '>') {
@@ -77,6 +78,20 @@ inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
     }
 }
 
+inline bool XmlTokenizer::AttributeValue(
+    Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value)
+{
+    // Most values are plain ASCII, taken as they stand in the tag.
+    const Ptr start = p;
+    p = SkipPlainValue(p, end);
+    if (p != end && *p == quote) {
+        value = View(start, p);
+        ++p;
+        return true;
+    }
+    return ValueBeyondPlain(start, p, end, quote, out, value);
+}
+
 inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
 {
     const Ptr nameStart = q;
@@ -86,12 +101,15 @@ inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
     if (q == nameStart)
         Fail("not well-formed (invalid token)", q);
     const std::string_view name = View(nameStart, q);
-    q = SkipBlanks(q, end);
+    if (*q != '=') // blanks around '=' are rare
+        q = SkipBlanks(q, end);
     if (q == end)
         return false;
     if (*q != '=')
         Fail("not well-formed (invalid token)", q);
-    q = SkipBlanks(q + 1, end);
+    ++q;
+    if (q < end && *q != '"' && *q != '\'')
+        q = SkipBlanks(q, end);
     if (q == end)
         return false;
     if (*q != '"' && *q != '\'')
@@ -171,19 +189,22 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
         return false;
     if (m_nameStarts.size() >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
-    if (m_attributes.Size() > 1)
+    if (m_attributes.Size() == 2) {
+        if (m_attributes.begin()[0].name == m_attributes.begin()[1].name)
+            Fail("duplicate attribute", p);
+    } else if (m_attributes.Size() > 2) {
         CheckDuplicateAttributes(p);
+    }
     if (m_where == Where::Prolog)
         m_where = Where::Content;
     p = q;
     return OpenElement(name, close == TagClose::Empty);
 }
 
-bool XmlTokenizer::AttributeValue(
-    Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value)
+bool XmlTokenizer::ValueBeyondPlain(
+    Ptr start, Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value)
 {
-    // Most values are taken as they stand in the tag; the scan only checks their characters.
-    const Ptr start = p;
+    // Characters past ASCII and the other quote still leave the value as it stands.
     for (;;) {
         p = SkipPlainValue(p, end);
         if (p == end)
@@ -318,7 +339,8 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (q == nameStart)
         Fail("not well-formed (invalid token)", q);
     const std::string_view name = View(nameStart, q);
-    q = SkipBlanks(q, end);
+    if (q < end && *q != '>')
+        q = SkipBlanks(q, end);
     if (q == end)
         return false;
     if (*q != '>')

@@ -119,17 +119,8 @@ std::optional<double> ParseXmlDouble(std::string_view text)
     return value;
 }
 
-std::optional<long long> ParseXmlInteger(std::string_view text)
+std::optional<long long> ParseXmlIntegerInAnyForm(std::string_view text)
 {
-    // Short plain digits are the bulk (cell formats, string numbers): no trimming, no from_chars.
-    if (!text.empty() && text.size() <= 18) {
-        long long value = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = value * 10 + (text[i] - '0');
-        if (i == text.size())
-            return value;
-    }
     text = TrimXmlBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

@@ -46,7 +46,21 @@ std::string_view TrimXmlBlanks(std::string_view text);
 // Values in the forms XML schemas write them, surrounding blanks allowed; nullopt when the text
 // is not one (or, for an integer, lies outside `long long`). A null pointer is no value.
 std::optional<double> ParseXmlDouble(std::string_view text);
-std::optional<long long> ParseXmlInteger(std::string_view text);
+// ParseXmlInteger for the forms besides short plain digits: blanks, a sign, long numbers.
+std::optional<long long> ParseXmlIntegerInAnyForm(std::string_view text);
+inline std::optional<long long> ParseXmlInteger(std::string_view text)
+{
+    // Short plain digits are the bulk (cell formats, string numbers): read in line.
+    if (!text.empty() && text.size() <= 18) {
+        long long value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size())
+            return value;
+    }
+    return ParseXmlIntegerInAnyForm(text);
+}
 std::optional<bool> ParseXmlBool(std::string_view text); // "1", "true", "0", "false"
 std::optional<bool> ParseXmlBool(const char* text);
 // FormatNumber of the number the text holds, or nullopt when it holds none. Text that is already

@@ -40,6 +40,7 @@ TEST(ParseCellReference, ReadsColumnLettersAndRowWithinTheSheet)
         { "XFE1", false, 0, 0 },
         { "AAAA1", false, 0, 0 },
         { "A1048577", false, 0, 0 },
+        { "A010", true, 10, 1 },
         { "A0", false, 0, 0 },
         { "A", false, 0, 0 },
         { "12", false, 0, 0 },
@@ -54,13 +55,23 @@ TEST(ParseCellReference, ReadsColumnLettersAndRowWithinTheSheet)
             false, 0, 0 },
         { "", false, 0, 0 },
     };
+    // The row being read, as its start tag wrote it: references that repeat its digits are read
+    // the same without a second parse; digits written otherwise are not taken as known.
+    const std::pair<const char*, int> knownRows[] = { { "", 0 }, { "10", 10 },
+        { "1048576", 1048576 }, { "1", 1 }, { "010", 10 }, { " 10", 10 }, { "1048577", 1048577 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
-        int row = 0, column = 0;
-        EXPECT_EQ(ParseCellReference(c.reference, row, column), c.valid);
-        if (c.valid) {
-            EXPECT_EQ(row, c.row);
-            EXPECT_EQ(column, c.column);
+        for (const auto& [digits, number] : knownRows) {
+            SCOPED_TRACE(digits);
+            KnownRow known;
+            known.Set(digits, number);
+            int row = 0, column = 0;
+            EXPECT_EQ(known.ParseCellReference(c.reference, row, column), c.valid);
+            if (c.valid) {
+                EXPECT_EQ(row, c.row);
+                EXPECT_EQ(column, c.column);
+            }
+            EXPECT_EQ(ParseCellReference(c.reference, row, column), c.valid);
         }
     }
 }
