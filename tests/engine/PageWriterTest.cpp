@@ -54,7 +54,9 @@ TEST(PageWriter, FirstFailureDropsLaterJobsAndReachesTheCaller)
     std::vector<std::string> ran;
     writer.Submit([&ran] { ran.push_back("first"); }, 1);
     writer.Submit([] { throw PageWriteError("disk full"); }, 1);
-    writer.Submit([&ran] { ran.push_back("after the failure"); }, 1);
+    try { // refused when the writer has met the failure already, else dropped: it never runs
+        writer.Submit([&ran] { ran.push_back("after the failure"); }, 1);
+    } catch (const PageWriteError&) { }
     writer.Wait();
     EXPECT_EQ(ran, std::vector<std::string> { "first" });
     try {
