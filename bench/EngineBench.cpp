@@ -136,7 +136,7 @@ public:
             || (row >= kFirstRow && i < m_rows && column == 1 && KindOf(i) != Kind::Data);
     }
 
-    void QuitApplication() override { }
+    bool QuitApplication(const std::function<bool()>&) override { return true; }
     void ReleaseApplication() noexcept override { }
 
 private:

@@ -41,7 +41,10 @@ public:
     int LastUsedRow() override { return m_inner.LastUsedRow(); }
     int LastRow() override { return m_inner.LastRow(); }
     void KeepRows(int firstKept, int alsoKept) override { m_inner.KeepRows(firstKept, alsoKept); }
-    void QuitApplication() override { m_inner.QuitApplication(); }
+    bool QuitApplication(const std::function<bool()>& cancelled) override
+    {
+        return m_inner.QuitApplication(cancelled);
+    }
     void ReleaseApplication() noexcept override { m_inner.ReleaseApplication(); }
 
 protected:

@@ -405,7 +405,8 @@ ErrorCode RunConversion(RunParameters& params, WorksheetAccess& sheet, const Run
     }
     try {
         Conversion(params, sheet, observer).Run();
-        sheet.QuitApplication();
+        if (!sheet.QuitApplication(observer.cancelled))
+            return ErrorCode::RunCancelled; // the pages are all in place
     } catch (const RunCancelledSignal&) {
         return ErrorCode::RunCancelled;
     } catch (const std::exception& e) {

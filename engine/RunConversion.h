@@ -19,8 +19,9 @@ struct RunObserver {
     std::function<void(std::int64_t rowsInSheet)> started;
     // Now and then, with the number of worksheet rows walked so far.
     std::function<void(std::int64_t rowsWalked)> progress;
-    // Asked once a row, from the thread that runs; true stops the run there. The pages finished
-    // so far stay, the one being written is dropped whole, and the run returns RunCancelled.
+    // Asked once a row, from the thread that runs, and now and then while the sheet reads what
+    // is left of it after the last page; true stops the run there. The pages finished so far
+    // stay, the one being written is dropped whole, and the run returns RunCancelled.
     std::function<bool()> cancelled;
     // Once for each page file, when it is complete and in place; the path is UTF-8.
     std::function<void(std::string_view pagePathUtf8)> pageWritten;

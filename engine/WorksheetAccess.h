@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -68,8 +69,10 @@ public:
         (void)firstKept;
         (void)alsoKept;
     }
-    // Called once, at the end of a run that finished its pages.
-    virtual void QuitApplication() = 0;
+    // Called once, at the end of a run that finished its pages. Work it has left to do there
+    // asks `cancelled` (which may be empty) now and then and stops once it says true; then it
+    // returns false.
+    virtual bool QuitApplication(const std::function<bool()>& cancelled) = 0;
     // Runs on every way out of a run, so it swallows its own failures.
     virtual void ReleaseApplication() noexcept = 0;
 };

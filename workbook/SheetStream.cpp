@@ -194,15 +194,19 @@ int StreamedSheet::LastUsedRow()
     return m_parts.statedLastRow ? m_parts.statedLastRow() : 0;
 }
 
-void StreamedSheet::ReadToEnd()
+bool StreamedSheet::ReadToEnd(const std::function<bool()>& cancelled)
 {
     if (!m_streamed)
-        return;
+        return true;
     // Taken like any rows, so that their shared strings are checked as well, and let go of.
-    while (TakeNext())
+    while (TakeNext()) {
         m_window.DropRowsBefore(m_window.RowsTaken() + 1, m_alsoKept, m_dropCells);
+        if (cancelled && cancelled())
+            return false;
+    }
     if (m_parts.finish)
         m_parts.finish();
+    return true;
 }
 
 } // namespace quillmere

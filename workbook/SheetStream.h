@@ -65,7 +65,9 @@ public:
     // says; else 0.
     int LastUsedRow();
     // Reads the rest of the part, keeping nothing of it, and throws what the reader threw.
-    void ReadToEnd();
+    // `cancelled`, when given, is asked between batches; once it says true the read stops there
+    // and false is returned.
+    bool ReadToEnd(const std::function<bool()>& cancelled = {});
     // Stops the reader and waits for it; returns the texts cut by both ends. Nothing else may be
     // called afterwards.
     std::uint64_t Stop();

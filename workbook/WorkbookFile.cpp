@@ -167,16 +167,18 @@ void WorkbookFile::KeepRows(int firstKept, int alsoKept)
         m_sheet->KeepRows(firstKept, alsoKept);
 }
 
-void WorkbookFile::QuitApplication()
+bool WorkbookFile::QuitApplication(const std::function<bool()>& cancelled)
 {
+    bool read = true;
     if (m_sheet) {
         try {
-            m_sheet->ReadToEnd();
+            read = m_sheet->ReadToEnd(cancelled);
         } catch (const std::exception&) {
             RethrowForSheet();
         }
     }
     ReleaseApplication();
+    return read;
 }
 
 std::string WorkbookFile::RepairsSummary() const

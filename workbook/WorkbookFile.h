@@ -40,7 +40,8 @@ public:
     int LastUsedRow() override;
     int LastRow() override;
     void KeepRows(int firstKept, int alsoKept) override;
-    void QuitApplication() override;
+    // Reads the rest of the sheet, so that damage in rows the run did not reach fails it too.
+    bool QuitApplication(const std::function<bool()>& cancelled) override;
     void ReleaseApplication() noexcept override;
 
     // What the reader mended in the workbook last opened, for the caller to tell once after the

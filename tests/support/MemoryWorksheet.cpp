@@ -118,7 +118,11 @@ bool MemoryWorksheet::CellBold(int row, int column)
     return cell && cell->bold;
 }
 
-void MemoryWorksheet::QuitApplication() { Count(Operation::QuitApplication); }
+bool MemoryWorksheet::QuitApplication(const std::function<bool()>&)
+{
+    Count(Operation::QuitApplication);
+    return true;
+}
 
 void MemoryWorksheet::ReleaseApplication() noexcept
 {

@@ -71,7 +71,7 @@ public:
     // The last row with a cell set.
     int LastUsedRow() override { return m_cells.empty() ? 0 : m_cells.rbegin()->first.first; }
     int LastRow() override { return m_lastRow; }
-    void QuitApplication() override;
+    bool QuitApplication(const std::function<bool()>& cancelled) override;
     void ReleaseApplication() noexcept override;
 
 private:

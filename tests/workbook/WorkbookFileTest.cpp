@@ -193,12 +193,27 @@ std::map<std::string, std::string> FolderFiles(const std::filesystem::path& fold
     return files;
 }
 
+// Under a sanitizer each cell costs many times more: there the sheet is smaller and still crosses
+// hundreds of hand-overs, drops of rows let go of and page breaks; the normal build's sheet
+// takes the texts past many MiB as well.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLargeSheetRows = 25000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kLargeSheetRows = 25000;
+#else
+constexpr int kLargeSheetRows = 200000;
+#endif
+#else
+constexpr int kLargeSheetRows = 200000;
+#endif
+
 TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
 {
     // The reader's whole path (shared strings on their own thread, texts past many MiB, the
     // sheet handed over in small batches through a small queue while older rows are let go of)
     // against the same cells in memory, page for page.
-    constexpr int kRows = 200000;
+    constexpr int kRows = kLargeSheetRows;
     GeneratedPriceList list = MakePriceList(kRows);
     const TempDir dir;
     const std::filesystem::path file = dir.path() / "price.xlsx";
@@ -226,7 +241,7 @@ TEST(WorkbookFile, LargeSheetGivesThePagesOfItsCellsHeldInMemory)
         EXPECT_EQ(result, ErrorCode::Success);
         pages[fromFile] = FolderFiles(out.path());
     }
-    EXPECT_GT(pages[1].size(), 1000u);
+    EXPECT_GT(pages[1].size(), std::size_t { kRows / 200 });
     EXPECT_TRUE(pages[1] == pages[0])
         << pages[1].size() << " pages from the file, " << pages[0].size() << " from memory";
 }
@@ -271,6 +286,45 @@ TEST(WorkbookFile, GivesRunTheCodeOfThePhaseThatFailed)
         observer.failed = [&](std::string_view text) { reason = text; };
         WorkbookFile book;
         EXPECT_EQ(RunConversion(params, book, observer), c.code) << reason;
+    }
+}
+
+TEST(WorkbookFile, CancelStopsTheReadOfTheRestOfTheSheet)
+{
+    // The walk ends at the empty row 11; the rows after it are read to their end after the last
+    // page, and the last of them is damaged. A small hand-over keeps the reader far from it
+    // until the run takes the rows.
+    std::string sheet = "<worksheet><sheetData>";
+    for (int row = 1; row <= 2000; ++row) {
+        const std::string r = std::to_string(row);
+        if (row != 11)
+            sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>item " + r
+                + "</t></is></c></row>";
+    }
+    sheet += "<row r=\"2001\"><c r=\"A2001\" t=\"s\"><v>7</v></c></row></sheetData></worksheet>";
+    const TempDir dir;
+    const std::filesystem::path file = dir.path() / "tail.xlsx";
+    std::ofstream(file, std::ios::binary)
+        << XlsxPackage(sheet, "<sst><si><t>s</t></si></sst>", "<styleSheet/>");
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancelled after the last page" : "not cancelled");
+        const TempDir out;
+        RunParameters params = SmallRun(W(file.string()), "A", out);
+        int placed = 0;
+        std::string reason;
+        RunObserver observer;
+        observer.pageWritten = [&](std::string_view) { ++placed; };
+        observer.cancelled = [&] { return cancel && placed > 0; };
+        observer.failed = [&](std::string_view text) { reason = text; };
+        WorkbookFile book(StreamLimits { 16, 4096, 1000 });
+        const ErrorCode result = RunConversion(params, book, observer);
+        EXPECT_EQ(placed, 1);
+        if (cancel) {
+            EXPECT_EQ(result, ErrorCode::RunCancelled) << reason;
+        } else {
+            EXPECT_EQ(result, ErrorCode::HtmlGenerationFailed);
+            EXPECT_NE(reason.find("которой нет"), std::string::npos) << reason;
+        }
     }
 }
 
