@@ -15,8 +15,6 @@ namespace {
 constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
 // A batch closes at a row end past this many cells even when it has fewer rows than asked.
 constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
-// The sink is asked whether to stop after this many cells, so a part without row ends stops too.
-constexpr std::uint32_t kAddsBetweenChecks = 4096;
 // The window counts the cells it may give back once per this many rows it moves.
 constexpr int kRowsBetweenDropChecks = 64;
 } // namespace
@@ -28,13 +26,11 @@ void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
     m_batchRows = batchRows;
 }
 
-void SheetStore::CheckNotHandedOn(int row)
+void SheetStore::CheckHandedOn(int row)
 {
-    if (!m_sink)
-        return;
     if (row < m_nextRow)
         ThrowDamaged("строки листа идут не по порядку (строка " + std::to_string(row) + ")");
-    if (++m_addsSinceCheck >= kAddsBetweenChecks) {
+    if (m_addsSinceCheck >= kAddsBetweenChecks) {
         m_addsSinceCheck = 0;
         if (m_sink->Stopped())
             throw ReadStopped {};

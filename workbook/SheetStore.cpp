@@ -169,10 +169,23 @@ void SheetStore::SortCells()
     const auto byAddress = [](const Cell& a, const Cell& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     };
-    if (!std::is_sorted(m_cells.begin(), m_cells.end(), byAddress))
+    // One look tells the common case, cells in order and none twice, which needs no change.
+    const auto addressOf
+        = [](const Cell& cell) { return std::uint64_t { cell.row } << 16 | cell.column; };
+    bool sorted = true;
+    bool twice = false;
+    for (std::size_t i = 1; i < m_cells.size() && sorted; ++i) {
+        const std::uint64_t before = addressOf(m_cells[i - 1]);
+        const std::uint64_t at = addressOf(m_cells[i]);
+        sorted = before <= at;
+        twice = twice || before == at;
+    }
+    if (!sorted) {
         std::stable_sort(m_cells.begin(), m_cells.end(), byAddress);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        twice = true;
+    }
+    std::size_t kept = twice ? 0 : m_cells.size();
+    for (std::size_t i = kept; i < m_cells.size(); ++i) {
         const bool replaced = i + 1 < m_cells.size() && m_cells[i + 1].row == m_cells[i].row
             && m_cells[i + 1].column == m_cells[i].column;
         if (!replaced)
@@ -233,11 +246,10 @@ void SheetStore::ClearMergedRows(const MergedArea& area, int fromRow, int toRow)
     }
 }
 
-void SheetStore::CheckAddress(int row, int column) const
+void SheetStore::ThrowOutside(int row, int column) const
 {
-    if (row < 1 || row > m_maxRows || column < 1 || column > m_maxColumns)
-        throw WorksheetError("ячейка вне листа (" + AddressText(row, column) + "; лист "
-            + std::to_string(m_maxRows) + " x " + std::to_string(m_maxColumns) + ")");
+    throw WorksheetError("ячейка вне листа (" + AddressText(row, column) + "; лист "
+        + std::to_string(m_maxRows) + " x " + std::to_string(m_maxColumns) + ")");
 }
 
 template <class Less> std::size_t SheetStore::Gallop(std::size_t from, Less less) const

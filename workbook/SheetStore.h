@@ -193,10 +193,24 @@ public:
 private:
     static constexpr int kNoFont = -1;
 
-    void CheckAddress(int row, int column) const;
+    // In line, since every cell added and read passes them.
+    void CheckAddress(int row, int column) const
+    {
+        if (row < 1 || row > m_maxRows || column < 1 || column > m_maxColumns) [[unlikely]]
+            ThrowOutside(row, column);
+    }
+    [[noreturn]] void ThrowOutside(int row, int column) const;
     // A cell or row font is about to be added: damage when its row was handed on already; now
     // and then it asks the sink whether to stop.
-    void CheckNotHandedOn(int row);
+    void CheckNotHandedOn(int row)
+    {
+        if (m_sink && (row < m_nextRow || ++m_addsSinceCheck >= kAddsBetweenChecks)) [[unlikely]]
+            CheckHandedOn(row);
+    }
+    void CheckHandedOn(int row);
+    // The sink is asked whether to stop after this many cells, so a part without row ends stops
+    // too.
+    static constexpr std::uint32_t kAddsBetweenChecks = 4096;
     void HandOn(int lastRow);
     // Takes back the cells and row fonts of `rows` below its last row.
     void KeepRowsAfter(Rows& rows);
