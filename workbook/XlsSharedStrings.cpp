@@ -51,16 +51,14 @@ void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
 
 void XlsSharedStrings::ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount)
 {
-    RichText rich;
-    rich.string = static_cast<std::uint32_t>(m_ends.size());
-    rich.firstRun = static_cast<std::uint32_t>(m_runs.size());
-    rich.charCount = static_cast<std::uint32_t>(charCount);
+    const RichText rich { static_cast<std::uint32_t>(m_ends.size()),
+        static_cast<std::uint32_t>(m_runs.size()) };
     for (std::size_t r = 0; r < runCount; ++r) {
         const std::uint16_t firstChar = record.U16();
         const std::uint16_t font = record.U16();
         m_runs.push_back({ firstChar, font });
     }
-    rich.runCount = static_cast<std::uint32_t>(runCount);
+    m_runs.push_back({ static_cast<std::uint16_t>(charCount), 0 }); // the end of the last run
     m_rich.push_back(rich);
 }
 
@@ -95,16 +93,17 @@ const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
     if (summary.known)
         return summary;
     summary = {};
-    const RichText& rich = m_rich[richIndex];
-    const std::uint32_t firstRunChar
-        = rich.runCount > 0 ? m_runs[rich.firstRun].firstChar : rich.charCount;
-    summary.cellFontText = std::min(firstRunChar, rich.charCount) > 0;
+    // The string's runs, and past them the one that holds its count of characters.
+    const Run* const runs = m_runs.data() + m_rich[richIndex].firstRun;
+    const std::size_t runCount
+        = (richIndex + 1 < m_rich.size() ? m_rich[richIndex + 1].firstRun : m_runs.size())
+        - m_rich[richIndex].firstRun - 1;
+    const std::uint32_t charCount = runs[runCount].firstChar;
+    summary.cellFontText = std::min<std::uint32_t>(runs[0].firstChar, charCount) > 0;
     bool coveredByRuns = false;
-    for (std::uint32_t r = 0; r < rich.runCount; ++r) {
-        const Run& run = m_runs[rich.firstRun + r];
-        const std::uint32_t next
-            = r + 1 < rich.runCount ? m_runs[rich.firstRun + r + 1].firstChar : rich.charCount;
-        if (std::min(next, rich.charCount) <= run.firstChar)
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const Run& run = runs[r];
+        if (std::min<std::uint32_t>(runs[r + 1].firstChar, charCount) <= run.firstChar)
             continue; // a run of no characters shows nothing
         if (!fonts.Has(run.font)) {
             // A font the book lacks: the run shows in the cell's font.

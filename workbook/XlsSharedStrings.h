@@ -39,12 +39,12 @@ public:
         std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs);
 
 private:
-    // The font runs of a rich string: a run sets the font from its character on.
+    // The font runs of a rich string: a run sets the font from its character on. Its runs in
+    // m_runs end where the next rich string's start, with one more whose firstChar is the
+    // string's count of characters, where the last run ends.
     struct RichText {
         std::uint32_t string = 0; // its index
         std::uint32_t firstRun = 0;
-        std::uint32_t runCount = 0;
-        std::uint32_t charCount = 0;
     };
     struct Run {
         std::uint16_t firstChar;
@@ -67,7 +67,7 @@ private:
     // Worked out once per rich string and kept.
     const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
 
-    // Four bytes a string besides its text, and 16 more a rich one besides its runs, in memory
+    // Four bytes a string besides its text, and 12 more a rich one besides its runs, in memory
     // grown without copies: a table of millions of empty or rich strings stays small.
     MappedArray<char> m_text;
     MappedArray<std::uint32_t> m_ends; // where each string's text ends: string i starts at i - 1's
