@@ -1,5 +1,6 @@
 #include "workbook/OdsTableNames.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,10 @@
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlEncoding.h"
 #include "workbook/XmlValues.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmere {
 namespace {
@@ -18,6 +23,27 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at)
     while (at < text.size() && IsBlank(text[at]))
         ++at;
     return at;
+}
+
+// The first quote or '>' from p on, or end.
+const char* FindQuoteOrTagEnd(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i close = _mm_set1_epi8('>');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe)),
+            _mm_cmpeq_epi8(bytes, close));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\'' && *p != '>')
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -37,15 +63,18 @@ void TableNameScanner::Feed(std::string_view chunk)
                 const bool closing = at[1] == '/';
                 const char* name = at + (closing ? 2 : 1);
                 m_isTable = std::memcmp(name, "table:table", 11) == 0 && IsDelimiter(name[11]);
-                m_name = m_isTable ? (closing ? "/table:table" : "table:table") : "";
+                if (!m_isTable) {
+                    at = SkipOtherTag(name, end);
+                    continue;
+                }
+                m_name = closing ? "/table:table" : "table:table";
                 m_tag.clear();
                 m_state = State::Tag;
-                at = m_isTable ? name + 11 : name;
+                at = name + 11;
                 continue;
             }
         } else if (m_state == State::Tag && !m_isTable) {
-            while (at < end && *at != '>' && *at != '"' && *at != '\'')
-                ++at;
+            at = FindQuoteOrTagEnd(at, end);
             if (at == end)
                 return;
         } else if (m_state == State::Quote && !m_isTable) {
@@ -55,6 +84,31 @@ void TableNameScanner::Feed(std::string_view chunk)
                 return;
         }
         Step(*at++);
+    }
+}
+
+const char* TableNameScanner::SkipOtherTag(const char* at, const char* end)
+{
+    // Tags of other elements are the bulk of the part: passed over whole, quoted values included,
+    // without a step per byte.
+    for (;;) {
+        at = FindQuoteOrTagEnd(at, end);
+        if (at == end) {
+            m_name.clear();
+            m_state = State::Tag;
+            return end;
+        }
+        if (*at == '>')
+            return at + 1;
+        m_quote = *at;
+        at = static_cast<const char*>(
+            std::memchr(at + 1, m_quote, static_cast<std::size_t>(end - at - 1)));
+        if (!at) {
+            m_name.clear();
+            m_state = State::Quote;
+            return end;
+        }
+        ++at;
     }
 }
 

@@ -29,6 +29,9 @@ private:
 
     // The hot states, text and the insides of tags, stay in Step itself.
     void Step(char c);
+    // Past the tag of an element other than a table whose name starts at `at`, or to `end`
+    // when the tag goes on in the next chunk.
+    const char* SkipOtherTag(const char* at, const char* end);
     void StepName(char c);
     void StepOther(char c);   // after "<!" or "<?"
     void StepSkipped(char c); // inside a comment or a CDATA section

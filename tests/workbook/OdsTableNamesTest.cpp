@@ -40,6 +40,10 @@ TEST(TableNameScanner, FindsTheSheetsOnlyInAnyPieces)
           "<text:p>&lt;table:table table:name=\"Z\"</text:p><a b=\"<table:table>\"/>"
           "<table:table table:name=\"Real\"/>",
             { "Real" } },
+        // a '>' or the other quote inside a quoted value of another tag ends nothing
+        { "<x a=\"1 > 0\" b='say \"<table:table table:name=\"No\">\"'><y c=\"'>'\"/></x>"
+          "<table:table table:name=\"After\"/>",
+            { "After" } },
         // only the attribute of that name counts, and a table without one has an empty name
         { "<table:table my-table:name=\"no\" table:name = \"&#1046;\"/><table:table/>",
             { "Ж", "" } },
