@@ -26,18 +26,19 @@ void OdsCellText::Reset(CellFont cellFont, bool keepText)
     m_firstSize = 0;
 }
 
-OdsCellText::Content OdsCellText::Start(std::string_view name, const char** attributes)
+OdsCellText::Content OdsCellText::Start(std::string_view name, const XmlAttributes& attributes)
 {
     if (name == "text:p" || name == "text:h") {
         if (m_paragraphs++ > 0)
             Append("\n"); // each paragraph of a cell is a line of its text
         m_inParagraph = true;
     } else if (name == "text:span") {
-        const char* style = FindAttribute(attributes, "text:style-name");
+        const std::string_view* style = attributes.Find("text:style-name");
         const CellFont outer = m_spans.empty() ? m_cellFont : m_spans.back();
-        m_spans.push_back(style ? m_styles.TextFontOf(style, outer) : outer);
+        m_spans.push_back(style ? m_styles.TextFontOf(*style, outer) : outer);
     } else if (name == "text:s") {
-        const auto count = ParseXmlInteger(AttributeOr(attributes, "text:c"));
+        const std::string_view* c = attributes.Find("text:c");
+        const auto count = ParseXmlInteger(c ? *c : std::string_view());
         const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
         m_spaceBytes += static_cast<std::uint64_t>(spaces);
         if (m_spaceBytes > kMaxSpaceBytes)

@@ -8,6 +8,7 @@
 #include "workbook/CappedText.h"
 #include "workbook/OdsStyles.h"
 #include "workbook/SheetStore.h"
+#include "workbook/XmlHandler.h"
 
 namespace quillmere {
 
@@ -29,7 +30,7 @@ public:
     };
     // An element inside the cell, by name as written. Throws WorksheetError when the spaces of
     // the table pass their bound.
-    Content Start(std::string_view name, const char** attributes);
+    Content Start(std::string_view name, const XmlAttributes& attributes);
     void End(std::string_view name);
     // Text of the parser, only while WantText.
     void Append(std::string_view text);

@@ -34,7 +34,8 @@ constexpr std::size_t kValueTypes = static_cast<std::size_t>(OdsValueType::Strin
 constexpr std::size_t Index(OdsValueType type) { return static_cast<std::size_t>(type); }
 
 // Keeps `value` in `kept` when the attribute is the one named.
-bool Take(std::string_view name, std::string_view wanted, const char* value, const char*& kept)
+bool Take(std::string_view name, std::string_view wanted, const std::string_view* value,
+    const std::string_view*& kept)
 {
     if (name != wanted)
         return false;
@@ -44,16 +45,16 @@ bool Take(std::string_view name, std::string_view wanted, const char* value, con
 
 } // namespace
 
-OdsCellAttributes ReadOdsCellAttributes(const char** attributes)
+OdsCellAttributes ReadOdsCellAttributes(const XmlAttributes& attributes)
 {
     OdsCellAttributes cell;
     std::string_view officeType;
     bool error = false;
     // Every value attribute, by its type; the one of the cell's type is taken at the end.
-    std::array<const char*, kValueTypes> values {};
-    for (; *attributes; attributes += 2) {
-        const std::string_view name(attributes[0]);
-        const char* const value = attributes[1];
+    std::array<const std::string_view*, kValueTypes> values {};
+    for (const XmlAttributes::Attribute& attribute : attributes) {
+        const std::string_view name = attribute.name;
+        const std::string_view* const value = &attribute.value;
         // Told apart by length first: a cell has several attributes, in every row.
         switch (name.size()) {
         case 12:
@@ -64,13 +65,13 @@ OdsCellAttributes ReadOdsCellAttributes(const char** attributes)
             break;
         case 17:
             if (name == "office:value-type")
-                officeType = value;
+                officeType = *value;
             else if (!Take(name, "office:date-value", value, values[Index(OdsValueType::Date)]))
                 Take(name, "office:time-value", value, values[Index(OdsValueType::Time)]);
             break;
         case 18:
             if (name == "calcext:value-type")
-                error = std::string_view(value) == "error";
+                error = *value == "error";
             break;
         case 19:
             Take(name, "office:string-value", value, values[Index(OdsValueType::String)]);
@@ -112,7 +113,7 @@ std::optional<std::string> OdsStoredValue(OdsValueType type, std::string_view va
             return FormatDateSerial(*days, false);
         break;
     case OdsValueType::Boolean:
-        if (const auto flag = ParseXmlBool(std::string(value).c_str()))
+        if (const auto flag = ParseXmlBool(value))
             return std::string(BooleanText(*flag));
         break;
     case OdsValueType::String:

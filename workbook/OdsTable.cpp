@@ -74,7 +74,7 @@ public:
 
     bool Found() const { return m_found; }
 
-    void StartElement(std::string_view name, const char** attributes) override
+    void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
@@ -133,51 +133,51 @@ public:
     void Text(std::string_view text) override { m_cellText.Append(text); }
 
 private:
-    void Column(const char** attributes)
+    void Column(const XmlAttributes& attributes)
     {
-        const int repeat = Repeat(FindAttribute(attributes, "table:number-columns-repeated"));
+        const int repeat = Repeat(attributes.Find("table:number-columns-repeated"));
         const int first = m_nextColumn;
         if (first > kMaxColumns)
             return;
         const int last = std::min(kMaxColumns, first + repeat - 1);
         m_nextColumn = last + 1;
-        const std::string_view visibility = AttributeOr(attributes, "table:visibility");
-        if (visibility == "collapse") {
+        const std::string_view* visibility = attributes.Find("table:visibility");
+        if (visibility && *visibility == "collapse") {
             m_store.SetColumnWidth(first, last, 0);
-        } else if (const char* style = FindAttribute(attributes, "table:style-name")) {
-            const auto found = m_styles.columns.find(std::string_view(style));
+        } else if (const std::string_view* style = attributes.Find("table:style-name")) {
+            const auto found = m_styles.columns.find(*style);
             if (found != m_styles.columns.end() && found->second.widthPixels)
                 m_store.SetColumnWidth(
                     first, last, ColumnWidthFromPixels(*found->second.widthPixels));
         }
-        if (const char* cellStyle = FindAttribute(attributes, "table:default-cell-style-name")) {
-            const SheetStore::FontId font = FontOfStyle(cellStyle).id;
+        if (const std::string_view* cellStyle = attributes.Find("table:default-cell-style-name")) {
+            const SheetStore::FontId font = FontOfStyle(*cellStyle).id;
             m_store.SetColumnFont(first, last, font);
             for (int column = first; column <= last; ++column)
                 m_columnFonts[static_cast<std::size_t>(column)] = font;
         }
     }
 
-    static int Repeat(const char* text)
+    static int Repeat(const std::string_view* text)
     {
         if (!text)
             return 1;
-        const auto value = ParseXmlInteger(text);
+        const auto value = ParseXmlInteger(*text);
         if (!value || *value < 1)
-            ThrowDamaged("content.xml: неверное число повторов " + std::string(text));
+            ThrowDamaged("content.xml: неверное число повторов " + std::string(*text));
         return static_cast<int>(std::min<long long>(*value, kMaxRows));
     }
 
-    void StartRow(const char** attributes)
+    void StartRow(const XmlAttributes& attributes)
     {
-        m_rowRepeat = Repeat(FindAttribute(attributes, "table:number-rows-repeated"));
+        m_rowRepeat = Repeat(attributes.Find("table:number-rows-repeated"));
         m_column = 1;
         m_rowCells.clear();
         m_keepRowText = m_rowRepeat > 1 && m_store.HandsRowsOn();
         m_rowText.clear();
         m_rowFont.reset();
-        if (const char* style = FindAttribute(attributes, "table:default-cell-style-name"))
-            m_rowFont = FontOfStyle(style).id;
+        if (const std::string_view* style = attributes.Find("table:default-cell-style-name"))
+            m_rowFont = FontOfStyle(*style).id;
     }
 
     void EndRow()
@@ -234,7 +234,7 @@ private:
             ThrowDamaged("content.xml: слишком много повторённых ячеек");
     }
 
-    void StartCell(bool covered, const char** attributes)
+    void StartCell(bool covered, const XmlAttributes& attributes)
     {
         m_inCell = true;
         m_covered = covered;
@@ -244,12 +244,12 @@ private:
         m_cellFont = FontOfCell(cell.style);
         m_valueType = cell.type;
         m_hasValue = cell.value != nullptr;
-        m_stored = m_hasValue ? OdsStoredValue(cell.type, cell.value) : std::nullopt;
+        m_stored = m_hasValue ? OdsStoredValue(cell.type, *cell.value) : std::nullopt;
         // A value that gives the cell's text makes the text it shows worth no more than its fonts.
         m_cellText.Reset(m_cellFont.font, !m_stored);
     }
 
-    void StartInCell(std::string_view name, const char** attributes)
+    void StartInCell(std::string_view name, const XmlAttributes& attributes)
     {
         if (m_cellText.Start(name, attributes) == OdsCellText::Content::Skip) {
             m_skipDepth = 1;
@@ -300,10 +300,10 @@ private:
     }
 
     // A cell's font: its own style's, else its row's, else its column's, else the default's.
-    StyleFont FontOfCell(const char* style)
+    StyleFont FontOfCell(const std::string_view* style)
     {
         if (style)
-            return FontOfStyle(style);
+            return FontOfStyle(*style);
         int id = m_rowFont ? *m_rowFont : -1;
         if (id < 0 && m_column <= kMaxColumns)
             id = m_columnFonts[static_cast<std::size_t>(m_column)];
