@@ -255,7 +255,22 @@ std::size_t EncodeCp1251(char32_t codePoint, char* out)
 
 namespace {
 
-// The form of the sequence at utf8[pos], one that is neither ASCII nor a Russian letter: written
+// The byte of each code point that UTF-8 writes in two bytes (U+0080 to U+04FF), 0 where the
+// code page lacks it: the Russian letters, Ё and ё, the quotes « » and most other characters of
+// the upper half take one lookup.
+constexpr std::array<unsigned char, 0x500 - 0x80> MakeTwoByteForms()
+{
+    std::array<unsigned char, 0x500 - 0x80> table {};
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const char32_t cp = ToUnicode(static_cast<unsigned char>(byte));
+        if (cp >= 0x80 && cp < 0x500)
+            table[cp - 0x80] = static_cast<unsigned char>(byte);
+    }
+    return table;
+}
+constexpr std::array<unsigned char, 0x500 - 0x80> kTwoByteForms = MakeTwoByteForms();
+
+// The form of the sequence at utf8[pos], one that is neither ASCII nor in kTwoByteForms: written
 // to `out`, which has room for kMaxCp1251Form bytes; `pos` steps past the sequence.
 std::size_t OtherCp1251Form(
     std::string_view utf8, std::size_t& pos, Unmappable unmappable, char* out)
@@ -281,16 +296,28 @@ Cp1251Written Utf8ToCp1251(
     std::size_t pos = 0;
     while (pos < size && length < room) {
         const auto lead = static_cast<unsigned char>(utf8[pos]);
-        if (lead < 0x80) { // the common cases, kept cheap: ASCII, then the Russian letters
+        // The common cases, kept cheap: ASCII, eight bytes at a time where it can, then the
+        // characters of kTwoByteForms.
+        if (lead < 0x80) {
+            if (size - pos >= 8 && room - length >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, utf8.data() + pos, 8);
+                if ((word & 0x8080808080808080u) == 0) {
+                    std::memcpy(out + length, &word, 8);
+                    pos += 8;
+                    length += 8;
+                    continue;
+                }
+            }
             out[length++] = static_cast<char>(lead);
             ++pos;
             continue;
         }
-        if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < size) {
+        if (lead >= 0xC2 && lead <= 0xD3 && pos + 1 < size) {
             const auto trail = static_cast<unsigned char>(utf8[pos + 1]);
-            const auto cp = static_cast<char32_t>(((lead & 0x1Fu) << 6) | (trail & 0x3Fu));
-            if ((trail & 0xC0) == 0x80 && cp >= 0x0410 && cp <= 0x044F) {
-                out[length++] = static_cast<char>(0xC0 + (cp - 0x0410));
+            const auto cp = ((lead & 0x1Fu) << 6) | (trail & 0x3Fu);
+            if ((trail & 0xC0) == 0x80 && kTwoByteForms[cp - 0x80] != 0) {
+                out[length++] = static_cast<char>(kTwoByteForms[cp - 0x80]);
                 pos += 2;
                 continue;
             }

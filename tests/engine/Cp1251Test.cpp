@@ -61,6 +61,32 @@ TEST(Cp1251, ReferencesOutgrowingTheirTextKeepEveryCharacter)
     EXPECT_EQ(Utf8ToCp1251(utf8, Unmappable::CharacterReference), expected);
 }
 
+TEST(Cp1251, ConvertsEveryCodePointAsItsOwnForm)
+{
+    // Each character alone and between ASCII runs long enough for the word-wide copy: the text's
+    // conversion is the byte or the reference of the code point, whichever path takes it.
+    const std::string ascii = "0123456789";
+    // Every code point of the first plane, then a sample of the others (all references alike).
+    for (char32_t cp = 0; cp < 0x110000; cp += cp < 0x10000 ? 1 : 251) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue; // no character: the UTF-8 of one is malformed
+        char utf8[4];
+        const std::string_view character(utf8, EncodeUtf8(cp, utf8));
+        char form[kMaxCp1251Form];
+        const std::string_view expected(form, EncodeCp1251(cp, form));
+        const int byte = CodePointToCp1251(cp);
+        const std::string question = byte >= 0 ? std::string(1, static_cast<char>(byte)) : "?";
+        const std::string text = ascii + std::string(character) + ascii;
+        ASSERT_EQ(Utf8ToCp1251(character, Unmappable::CharacterReference), expected)
+            << static_cast<std::uint32_t>(cp);
+        ASSERT_EQ(Utf8ToCp1251(character, Unmappable::Question), question)
+            << static_cast<std::uint32_t>(cp);
+        ASSERT_EQ(Utf8ToCp1251(text, Unmappable::CharacterReference),
+            ascii + std::string(expected) + ascii)
+            << static_cast<std::uint32_t>(cp);
+    }
+}
+
 TEST(Cp1251, ConvertsIntoRoomAsIntoAWholeText)
 {
     // References longer than their sequences, Russian letters, a malformed byte and a cut-short
