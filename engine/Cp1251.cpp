@@ -175,26 +175,43 @@ constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
 {
     static_assert(sizeof(Utf8OfByte) == 4);
-    std::size_t size = 0;
-    for (const char c : cp1251)
-        size += kUtf8OfByte[static_cast<unsigned char>(c)].size;
-    // Each character is copied as a whole table entry and the end is moved by its size: no
-    // branch per character, at the cost of three spare bytes past the end, cut off below.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    constexpr std::size_t kWord = sizeof kHighBits;
+    // Room for the longest form of every character and a whole entry past the last one, cut to
+    // what was written below. Eight bytes without a high bit are ASCII and copied as they are;
+    // any other byte is copied as a whole table entry, the end moved by its size: no branch per
+    // character.
     const std::size_t start = out.size();
-    out.resize(start + size + 3);
+    out.resize(start + cp1251.size() * 3 + kWord);
     char* to = out.data() + start;
-    for (const char c : cp1251) {
+    const char* from = cp1251.data();
+    const char* const end = from + cp1251.size();
+    const auto putCharacter = [&to](char c) {
         const Utf8OfByte& entry = kUtf8OfByte[static_cast<unsigned char>(c)];
         std::memcpy(to, &entry, sizeof entry);
         to += entry.size;
+    };
+    for (; static_cast<std::size_t>(end - from) >= kWord; from += kWord) {
+        std::uint64_t word;
+        std::memcpy(&word, from, kWord);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(to, &word, kWord);
+            to += kWord;
+            continue;
+        }
+        for (std::size_t i = 0; i < kWord; ++i)
+            putCharacter(from[i]);
     }
-    out.resize(start + size);
+    for (; from < end; ++from)
+        putCharacter(*from);
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::string Cp1251ToUtf8(std::string_view cp1251)
 {
     std::string out;
     AppendCp1251AsUtf8(out, cp1251);
+    out.shrink_to_fit(); // a text kept holds no room for the longest forms
     return out;
 }
 

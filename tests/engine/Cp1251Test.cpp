@@ -23,6 +23,30 @@ TEST(Cp1251, EncodesKnownBytes)
     EXPECT_EQ(Cp1251ToUtf8("\x88\x96\x97\xA0"), "€–—\u00A0");
 }
 
+TEST(Cp1251, ConvertsTextsWhereverTheirAsciiStretchesStartAndEnd)
+{
+    // Each byte alone against the same bytes as one text appended after other text: ASCII
+    // stretches and other characters at every place within and across eight-byte words, and
+    // texts ending at every length.
+    std::string pool;
+    for (int i = 0; i < 600; ++i) {
+        const unsigned value = static_cast<unsigned>(i) * 2654435761u >> 24;
+        pool += static_cast<char>(i % 7 < 4 ? 0x20 + value % 0x5F : 0x80 + value % 0x80);
+    }
+    pool += std::string(40, 'a') + "\xC0\xFF\x98\xB9" + std::string(17, 'b');
+    for (std::size_t first = 0; first < 24; ++first) {
+        for (std::size_t length = 0; first + length <= pool.size(); length += 1 + length / 8) {
+            const std::string_view text = std::string_view(pool).substr(first, length);
+            std::string expected = "Пр";
+            for (const char c : text)
+                expected += Cp1251ToUtf8(std::string(1, c));
+            std::string out = "Пр";
+            AppendCp1251AsUtf8(out, text);
+            ASSERT_EQ(out, expected) << "from " << first << ", " << length << " bytes";
+        }
+    }
+}
+
 TEST(Cp1251, UnmappableCharacters)
 {
     struct Case {
