@@ -13,7 +13,7 @@ namespace {
 
 OdsValueType ValueTypeOf(std::string_view name)
 {
-    constexpr std::array<std::pair<std::string_view, OdsValueType>, 7> kTypes = { {
+    static constexpr std::array<std::pair<std::string_view, OdsValueType>, 7> kTypes = { {
         { "float", OdsValueType::Float },
         { "string", OdsValueType::String },
         { "percentage", OdsValueType::Percentage },
