@@ -150,6 +150,8 @@ void StringCollector::Append(std::string_view utf8)
 
 void StringCollector::Finish()
 {
+    if (m_waiting.empty())
+        return; // the common case: no escape waits
     std::string decoded;
     DecodeOoxmlEscapes(m_waiting, decoded, EscapesEnd::Here);
     m_waiting.clear();
