@@ -11,8 +11,10 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
-// Inflated chunks the thread beside the parser may hold ready.
+// The inflated chunks the thread beside the parser may hold ready: enough to keep both busy,
+// few enough to cost half a MiB a part.
 constexpr std::size_t kChunksAhead = 4;
+constexpr std::size_t kAheadChunkBytes = 128 * 1024;
 
 [[noreturn]] void Fail(std::string_view partName, const XmlSyntaxError& error)
 {
@@ -26,7 +28,7 @@ void ParseAhead(ZipEntryReader& reader, XmlPartParser& parser)
 {
     ReadAhead ahead(
         [&reader](char* buffer, std::size_t capacity) { return reader.Read(buffer, capacity); },
-        kChunkBytes, kChunksAhead);
+        kAheadChunkBytes, kChunksAhead);
     for (;;) {
         const std::string_view bytes = ahead.Next();
         if (bytes.empty())
@@ -72,7 +74,7 @@ void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHan
 {
     ZipEntryReader reader = archive.OpenEntry(entryName);
     XmlPartParser parser(reader.Name(), handler);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     for (;;) {
         const std::size_t got = reader.Read(buffer.get(), kChunkBytes);
         if (got == 0)
@@ -80,8 +82,10 @@ void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHan
         if (!parser.Feed(std::string_view(buffer.get(), got)))
             return;
         // A part longer than one chunk is inflated on a thread of its own while it is parsed.
-        if (got == kChunkBytes && ReadAhead::Pays())
+        if (got == kChunkBytes && ReadAhead::Pays()) {
+            buffer.reset();
             return ParseAhead(reader, parser);
+        }
     }
 }
 

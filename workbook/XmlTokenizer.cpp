@@ -127,7 +127,14 @@ std::size_t XmlTokenizer::Parse(Ptr begin, Ptr end)
         case Where::Content:
             // The bulk of a part: one token after the other, without the switch between them.
             do {
-                complete = *p == '<' ? Markup(p, end) : TextRun(p, end);
+                if (*p != '<')
+                    complete = TextRun(p, end);
+                else if (p + 1 < end && p[1] == '/')
+                    complete = EndTag(p, end);
+                else if (p + 1 < end && (kClass[p[1]] & kNameStart))
+                    complete = StartTag(p, end);
+                else
+                    complete = Markup(p, end);
             } while (complete && p < end && !m_stopped && m_where == Where::Content);
             break;
         }

@@ -108,6 +108,8 @@ private:
     // AttributeValue past the plain bytes at its start, from `p`.
     bool ValueBeyondPlain(
         Ptr start, Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value);
+    // The length of the character past ASCII at p in a value; 0 when the bytes end inside it.
+    std::size_t ValueCharacter(Ptr p, Ptr end);
     // Appends the rest of the value, references resolved and blanks normalised, at `out`.
     bool CopyValue(Ptr& p, Ptr end, unsigned char quote, char*& out);
     // At '&': the character it stands for, UTF-8 encoded into `out`; returns its length, 0 when

@@ -201,6 +201,14 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     return OpenElement(name, close == TagClose::Empty);
 }
 
+std::size_t XmlTokenizer::ValueCharacter(Ptr p, Ptr end)
+{
+    const int length = Utf8Length(p, end);
+    if (length == 0)
+        Fail("not well-formed (invalid token)", p);
+    return length < 0 ? 0 : static_cast<std::size_t>(length);
+}
+
 bool XmlTokenizer::ValueBeyondPlain(
     Ptr start, Ptr& p, Ptr end, unsigned char quote, char*& out, std::string_view& value)
 {
@@ -220,11 +228,9 @@ bool XmlTokenizer::ValueBeyondPlain(
         } else if (IsUtf8Pair(p, end)) {
             p += 2;
         } else if (c >= 0x80) {
-            const int length = Utf8Length(p, end);
-            if (length < 0)
-                return false;
+            const std::size_t length = ValueCharacter(p, end);
             if (length == 0)
-                Fail("not well-formed (invalid token)", p);
+                return false;
             p += length;
         } else if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
             break;
@@ -274,12 +280,10 @@ bool XmlTokenizer::CopyValue(Ptr& p, Ptr end, unsigned char quote, char*& out)
             out += 2;
             p += 2;
         } else if (c >= 0x80) {
-            const int length = Utf8Length(p, end);
-            if (length < 0)
-                return false;
+            const std::size_t length = ValueCharacter(p, end);
             if (length == 0)
-                Fail("not well-formed (invalid token)", p);
-            std::memcpy(out, p, static_cast<std::size_t>(length));
+                return false;
+            std::memcpy(out, p, length);
             out += length;
             p += length;
         } else {
