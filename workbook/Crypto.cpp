@@ -115,26 +115,39 @@ std::string IteratedPasswordHash(HashAlgorithm algorithm, std::string_view salt,
 std::string AesDecrypt(
     std::string_view key, std::string_view iv, std::string_view data, AesChaining chaining)
 {
+    std::string plain(data);
+    AesDecryptor(key, chaining).Decrypt(iv, plain.data(), plain.size());
+    return plain;
+}
+
+AesDecryptor::AesDecryptor(std::string_view key, AesChaining chaining)
+    : m_chaining(chaining)
+{
     InitGcrypt();
-    assert(data.size() % 16 == 0);
     const int algorithm = key.size() == 32 ? GCRY_CIPHER_AES256
         : key.size() == 24                 ? GCRY_CIPHER_AES192
                                            : GCRY_CIPHER_AES128;
     assert(key.size() == 16 || key.size() == 24 || key.size() == 32);
-    gcry_cipher_hd_t cipher = nullptr;
-    Check(gcry_cipher_open(&cipher, algorithm,
+    Check(gcry_cipher_open(&m_cipher, algorithm,
         chaining == AesChaining::Cbc ? GCRY_CIPHER_MODE_CBC : GCRY_CIPHER_MODE_ECB, 0));
-    const std::unique_ptr<gcry_cipher_handle, decltype(&gcry_cipher_close)> owner(
-        cipher, gcry_cipher_close);
-    Check(gcry_cipher_setkey(cipher, key.data(), key.size()));
-    if (chaining == AesChaining::Cbc) {
-        assert(iv.size() == 16);
-        Check(gcry_cipher_setiv(cipher, iv.data(), iv.size()));
+    const gcry_error_t error = gcry_cipher_setkey(m_cipher, key.data(), key.size());
+    if (error) {
+        gcry_cipher_close(m_cipher);
+        Check(error);
     }
-    std::string plain(data.size(), '\0');
-    if (!data.empty())
-        Check(gcry_cipher_decrypt(cipher, plain.data(), plain.size(), data.data(), data.size()));
-    return plain;
+}
+
+AesDecryptor::~AesDecryptor() { gcry_cipher_close(m_cipher); }
+
+void AesDecryptor::Decrypt(std::string_view iv, char* data, std::size_t size)
+{
+    assert(size % 16 == 0);
+    if (m_chaining == AesChaining::Cbc) {
+        assert(iv.size() == 16);
+        Check(gcry_cipher_setiv(m_cipher, iv.data(), iv.size()));
+    }
+    if (size > 0)
+        Check(gcry_cipher_decrypt(m_cipher, data, size, nullptr, 0));
 }
 
 Rc4::Rc4(std::string_view key)

@@ -38,6 +38,23 @@ enum class AesChaining { Ecb, Cbc };
 std::string AesDecrypt(
     std::string_view key, std::string_view iv, std::string_view data, AesChaining chaining);
 
+// AesDecrypt in place, one key for many pieces: the key is set once however many are decrypted.
+class AesDecryptor final {
+public:
+    // `key` is 16, 24 or 32 bytes.
+    AesDecryptor(std::string_view key, AesChaining chaining);
+    AesDecryptor(const AesDecryptor&) = delete;
+    AesDecryptor& operator=(const AesDecryptor&) = delete;
+    ~AesDecryptor();
+
+    // `size` is a multiple of 16 (assert); `iv` is 16 bytes for CBC, ignored for ECB.
+    void Decrypt(std::string_view iv, char* data, std::size_t size);
+
+private:
+    gcry_cipher_handle* m_cipher = nullptr;
+    AesChaining m_chaining;
+};
+
 // An RC4 key stream; encryption and decryption are the same operation.
 class Rc4 final {
 public:

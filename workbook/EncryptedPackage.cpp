@@ -1,5 +1,6 @@
 #include "workbook/EncryptedPackage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,17 +38,24 @@ std::string Le32(std::uint32_t value)
     return bytes;
 }
 
-// The declared size of the package and its encrypted bytes.
-std::string_view PackageData(std::string_view package, std::uint64_t& size)
+constexpr std::size_t kPieceBytes = 16 * kSegmentBytes;
+
+[[noreturn]] void ThrowShort() { ThrowDamaged("зашифрованный пакет короче, чем указано в нём"); }
+
+// Reads the declared size of the package; returns it and how many encrypted bytes follow.
+std::uint64_t PackageSize(const EncryptedStream& package, std::uint64_t& dataBytes)
 {
-    if (package.size() < 8)
+    if (package.size < 8)
         ThrowDamaged("зашифрованный пакет пуст");
-    size = static_cast<std::uint64_t>(Get32(package, 0))
-        | static_cast<std::uint64_t>(Get32(package, 4)) << 32;
-    const std::string_view data = package.substr(8);
-    if (size > data.size())
-        ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
-    return data;
+    char head[8];
+    package.read(head, sizeof head);
+    const std::string_view bytes(head, sizeof head);
+    const std::uint64_t size = static_cast<std::uint64_t>(Get32(bytes, 0))
+        | static_cast<std::uint64_t>(Get32(bytes, 4)) << 32;
+    dataBytes = package.size - 8;
+    if (size > dataBytes)
+        ThrowShort();
+    return size;
 }
 
 std::string Decrypted(
@@ -56,8 +64,9 @@ std::string Decrypted(
     return AesDecrypt(key, iv, data.substr(0, data.size() - data.size() % 16), chaining);
 }
 
-// Standard encryption: a binary header (AES, SHA-1, the key size) and a verifier.
-std::string StandardPackage(std::string_view info, std::string_view package)
+// Standard encryption: a binary header (AES, SHA-1, the key size) and a verifier. The key, once
+// the default password is found to be the one.
+std::string StandardKey(std::string_view info)
 {
     if (info.size() < 12)
         RefusePasswordProtected();
@@ -95,15 +104,28 @@ std::string StandardPackage(std::string_view info, std::string_view package)
     const std::string plainHash = Decrypted(key, {}, verifier.substr(40, 32), AesChaining::Ecb);
     if (Hash(HashAlgorithm::Sha1, { plainVerifier }) != plainHash.substr(0, 20))
         RefusePasswordProtected();
+    return key;
+}
 
-    std::uint64_t size = 0;
-    const std::string_view data = PackageData(package, size);
-    const std::size_t needed = static_cast<std::size_t>((size + 15) / 16 * 16);
-    if (needed > data.size())
-        ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
-    std::string zip = AesDecrypt(key, {}, data.substr(0, needed), AesChaining::Ecb);
-    zip.resize(static_cast<std::size_t>(size));
-    return zip;
+// The package of standard encryption: whole blocks of ECB, the last one cut to the size.
+void WriteStandardPackage(std::string_view key, const EncryptedStream& package,
+    const std::function<void(std::string_view)>& write)
+{
+    std::uint64_t dataBytes = 0;
+    const std::uint64_t size = PackageSize(package, dataBytes);
+    if ((size + 15) / 16 * 16 > dataBytes)
+        ThrowShort();
+    AesDecryptor aes(key, AesChaining::Ecb);
+    std::string piece(kPieceBytes, '\0');
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t count
+            = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, size - done));
+        const std::size_t blocks = (count + 15) / 16 * 16;
+        package.read(piece.data(), blocks);
+        aes.Decrypt({}, piece.data(), blocks);
+        write({ piece.data(), count });
+        done += count;
+    }
 }
 
 // The parameters of agile encryption, from the XML of its EncryptionInfo.
@@ -201,7 +223,9 @@ std::string Iv(std::string bytes)
     return bytes;
 }
 
-std::string AgilePackage(std::string_view info, std::string_view package)
+// The package key of agile encryption, once the default password is found to be the one; the
+// parameters give the segments' IVs.
+std::string AgileKey(std::string_view info, AgileParameters& parameters)
 {
     AgileHandler handler;
     try {
@@ -209,7 +233,8 @@ std::string AgilePackage(std::string_view info, std::string_view package)
     } catch (const WorksheetError&) {
         RefusePasswordProtected();
     }
-    const AgileParameters& p = handler.parameters;
+    parameters = handler.parameters;
+    const AgileParameters& p = parameters;
     if (!p.keyData.usable || !p.password.usable || p.spinCount < 0 || p.spinCount > kMaxSpinCount
         || p.encryptedVerifierInput.size() % 16 != 0 || p.encryptedVerifierHash.size() % 16 != 0
         || p.encryptedKey.size() < p.keyData.keyBytes)
@@ -236,36 +261,59 @@ std::string AgilePackage(std::string_view info, std::string_view package)
     if (key.size() < p.keyData.keyBytes)
         RefusePasswordProtected();
     key.resize(p.keyData.keyBytes);
+    return key;
+}
 
-    std::uint64_t size = 0;
-    const std::string_view data = PackageData(package, size);
-    std::string zip;
-    zip.reserve(static_cast<std::size_t>(size));
-    for (std::uint32_t segment = 0; zip.size() < size; ++segment) {
-        const std::string_view part
-            = data.substr(std::size_t { segment } * kSegmentBytes, kSegmentBytes);
-        if (part.size() < 16)
-            ThrowDamaged("зашифрованный пакет короче, чем указано в нём");
-        const std::string segmentIv = Iv(Hash(p.keyData.hash, { p.keyData.salt, Le32(segment) }));
-        zip += Decrypted(key, segmentIv, part, AesChaining::Cbc);
+// The package of agile encryption: segments of 4096 bytes in CBC, each with an IV of its own;
+// the last one as long as the stream holds, in whole blocks, cut to the size.
+void WriteAgilePackage(std::string_view key, const AgileParameters::Cipher& keyData,
+    const EncryptedStream& package, const std::function<void(std::string_view)>& write)
+{
+    std::uint64_t dataBytes = 0;
+    const std::uint64_t size = PackageSize(package, dataBytes);
+    AesDecryptor aes(key, AesChaining::Cbc);
+    std::string piece(kPieceBytes, '\0');
+    std::size_t filled = 0;
+    std::uint64_t done = 0;
+    for (std::uint32_t segment = 0; done < size; ++segment) {
+        const std::uint64_t at = std::uint64_t { segment } * kSegmentBytes;
+        const std::size_t part = at < dataBytes
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(kSegmentBytes, dataBytes - at))
+            : 0;
+        if (part < 16)
+            ThrowShort();
+        char* const out = piece.data() + filled;
+        package.read(out, part);
+        const std::size_t blocks = part / 16 * 16;
+        aes.Decrypt(Iv(Hash(keyData.hash, { keyData.salt, Le32(segment) })), out, blocks);
+        const std::size_t kept
+            = static_cast<std::size_t>(std::min<std::uint64_t>(blocks, size - done));
+        filled += kept;
+        done += kept;
+        if (filled == piece.size() || done == size) {
+            write({ piece.data(), filled });
+            filled = 0;
+        }
     }
-    zip.resize(static_cast<std::size_t>(size));
-    return zip;
 }
 
 } // namespace
 
-std::string DecryptOoxmlPackage(std::string_view encryptionInfo, std::string_view encryptedPackage)
+void DecryptOoxmlPackage(std::string_view encryptionInfo, const EncryptedStream& package,
+    const std::function<void(std::string_view)>& write)
 {
     if (encryptionInfo.size() < 8)
         RefusePasswordProtected();
     const std::uint32_t version = Get32(encryptionInfo, 0);
     const std::uint32_t major = version & 0xFFFF;
     const std::uint32_t minor = version >> 16;
-    if (major == 4 && minor == 4)
-        return AgilePackage(encryptionInfo, encryptedPackage);
+    if (major == 4 && minor == 4) {
+        AgileParameters parameters;
+        const std::string key = AgileKey(encryptionInfo, parameters);
+        return WriteAgilePackage(key, parameters.keyData, package, write);
+    }
     if (major >= 2 && major <= 4 && minor == 2)
-        return StandardPackage(encryptionInfo, encryptedPackage);
+        return WriteStandardPackage(StandardKey(encryptionInfo), package, write);
     RefusePasswordProtected();
 }
 

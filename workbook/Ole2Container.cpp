@@ -87,6 +87,34 @@ void ReadInto(GsfInput* stream, char* out, std::size_t size, const std::string& 
     }
 }
 
+} // namespace
+
+// The stream and what it is read from: the container, its input, and the mended copy of the
+// file when the input reads that.
+struct Ole2StreamReader::Source {
+    std::shared_ptr<const std::string> memory;
+    InputPtr root { nullptr, g_object_unref };
+    InfilePtr ole { nullptr, g_object_unref };
+    InputPtr stream { nullptr, g_object_unref };
+    std::size_t size = 0;
+    std::string name;
+};
+
+Ole2StreamReader::Ole2StreamReader(std::unique_ptr<Source> source)
+    : m_source(std::move(source))
+{ }
+
+Ole2StreamReader::~Ole2StreamReader() = default;
+
+std::uint64_t Ole2StreamReader::Size() const { return m_source->size; }
+
+void Ole2StreamReader::Read(char* out, std::size_t size)
+{
+    ReadInto(m_source->stream.get(), out, size, m_source->name);
+}
+
+namespace {
+
 std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
 {
     std::size_t size = 0;
@@ -166,7 +194,15 @@ std::optional<std::string> MendAllocationTable(std::string bytes)
     return bytes;
 }
 
-Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& fileBytes)
+InputPtr Referenced(GsfInput* input)
+{
+    g_object_ref(input);
+    return InputPtr(input, g_object_unref);
+}
+
+// `memory`, when set, is what `input` reads.
+Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& fileBytes,
+    std::shared_ptr<const std::string> memory = nullptr)
 {
     GError* error = nullptr;
     InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
@@ -176,10 +212,11 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
             throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
         if (fileBytes && reason.find("allocation table") != std::string::npos) {
             if (std::optional<std::string> mended = MendAllocationTable(fileBytes())) {
-                InputPtr again(gsf_input_memory_new(reinterpret_cast<const guint8*>(mended->data()),
-                                   static_cast<gsf_off_t>(mended->size()), FALSE),
+                auto copy = std::make_shared<const std::string>(std::move(*mended));
+                InputPtr again(gsf_input_memory_new(reinterpret_cast<const guint8*>(copy->data()),
+                                   static_cast<gsf_off_t>(copy->size()), FALSE),
                     g_object_unref);
-                Ole2Contents contents = ReadContents(again.get(), {});
+                Ole2Contents contents = ReadContents(again.get(), {}, std::move(copy));
                 contents.mendedAllocationTable = true;
                 return contents;
             }
@@ -202,7 +239,13 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
     if (info < 0)
         RefusePasswordProtected();
     contents.encryptionInfo = ReadWhole(ole.get(), info, "EncryptionInfo");
-    contents.encryptedPackage = ReadWhole(ole.get(), package, "EncryptedPackage");
+    auto source = std::make_unique<Ole2StreamReader::Source>();
+    source->name = "EncryptedPackage";
+    source->stream = OpenChild(ole.get(), package, source->name, source->size);
+    source->ole = std::move(ole);
+    source->memory = std::move(memory);
+    source->root = Referenced(input);
+    contents.encryptedPackage = std::make_unique<Ole2StreamReader>(std::move(source));
     return contents;
 }
 } // namespace

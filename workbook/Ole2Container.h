@@ -2,8 +2,10 @@
 // saved with a password (libgsf behind it).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,13 +13,32 @@
 
 namespace quillmere {
 
+// One stream of an open container, read from the front in pieces; it holds the container open.
+class Ole2StreamReader final {
+public:
+    struct Source;
+    explicit Ole2StreamReader(std::unique_ptr<Source> source);
+    Ole2StreamReader(const Ole2StreamReader&) = delete;
+    Ole2StreamReader& operator=(const Ole2StreamReader&) = delete;
+    ~Ole2StreamReader();
+
+    std::uint64_t Size() const;
+    // The next `size` bytes; throws "файл повреждён: поток ... обрывается" when the stream ends
+    // before them.
+    void Read(char* out, std::size_t size);
+
+private:
+    std::unique_ptr<Source> m_source;
+};
+
 struct Ole2Contents {
     // The Workbook stream (BIFF8) or, without one, the Book stream (BIFF5), read straight into
     // memory of its own.
     BiffStream workbook;
-    // Without either: the two streams of an encrypted .xlsx.
+    // Without either: the two streams of an encrypted .xlsx, the package one left to be read in
+    // pieces, as it may be as large as the book.
     std::string encryptionInfo;
-    std::optional<std::string> encryptedPackage;
+    std::unique_ptr<Ole2StreamReader> encryptedPackage;
     // The allocation table linked past the file and was mended to be read.
     bool mendedAllocationTable = false;
 };
@@ -26,7 +47,7 @@ struct Ole2Contents {
 // container or holds none of those streams ("не книга Excel"), an encrypted .xlsx without its
 // EncryptionInfo, a damaged container, or a stream past 512 MiB.
 Ole2Contents ReadOle2Contents(const std::filesystem::path& file);
-// The same for a whole file already in memory.
+// The same for a whole file already in memory, which must outlive the contents.
 Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes);
 
 } // namespace quillmere

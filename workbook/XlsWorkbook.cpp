@@ -1,9 +1,12 @@
 // The .xls reader: a BIFF5 or BIFF8 book from its OLE2 container, its sheets read on demand.
 #include "workbook/XlsWorkbook.h"
 
+#include <optional>
+
 #include "workbook/BiffDecryption.h"
 #include "workbook/EncryptedPackage.h"
 #include "workbook/Ole2Container.h"
+#include "workbook/ScratchFile.h"
 #include "workbook/XlsGlobals.h"
 #include "workbook/XlsSheet.h"
 #include "workbook/XlsxWorkbook.h"
@@ -45,12 +48,30 @@ std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string_view stream)
 }
 
 namespace {
+// The package of an .xlsx saved with a password, decrypted into a scratch file: it is read from
+// there as any .xlsx is, and is as large as the book, so it is not kept in memory.
+std::unique_ptr<WorkbookSource> OpenEncryptedXlsx(const Ole2Contents& contents)
+{
+    Ole2StreamReader& stream = *contents.encryptedPackage;
+    const EncryptedStream package { stream.Size(),
+        [&stream](char* out, std::size_t count) { stream.Read(out, count); } };
+    std::optional<ScratchFile> file;
+    DecryptOoxmlPackage(contents.encryptionInfo, package, [&file](std::string_view piece) {
+        // Made once the password is known to be the default one, and so never for a refusal.
+        if (!file)
+            file.emplace();
+        file->Write(piece);
+    });
+    if (!file)
+        return OpenXlsxWorkbook(ZipArchive::FromBytes({}));
+    return OpenXlsxWorkbook(ZipArchive::FromDescriptor(file->Duplicate()));
+}
+
 // A BIFF book, or the package of an .xlsx saved with a password.
 std::unique_ptr<WorkbookSource> OpenContents(Ole2Contents contents)
 {
     std::unique_ptr<WorkbookSource> book = contents.encryptedPackage
-        ? OpenXlsxWorkbook(ZipArchive::FromBytes(
-            DecryptOoxmlPackage(contents.encryptionInfo, *contents.encryptedPackage)))
+        ? OpenEncryptedXlsx(contents)
         : std::make_unique<XlsWorkbook>(std::move(contents.workbook));
     if (contents.mendedAllocationTable)
         book->Repairs().Note(Repair::BrokenAllocationTable);

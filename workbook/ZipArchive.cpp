@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include <unistd.h>
 #include <zip.h>
 
 #include "engine/WorksheetAccess.h"
@@ -77,6 +79,7 @@ ZipArchive::ZipArchive(ZipArchive&& other) noexcept
     : m_archive(std::exchange(other.m_archive, nullptr))
     , m_file(std::move(other.m_file))
     , m_bytes(std::move(other.m_bytes))
+    , m_descriptor(std::move(other.m_descriptor))
 { }
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept
@@ -87,6 +90,7 @@ ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept
         m_archive = std::exchange(other.m_archive, nullptr);
         m_file = std::move(other.m_file);
         m_bytes = std::move(other.m_bytes);
+        m_descriptor = std::move(other.m_descriptor);
     }
     return *this;
 }
@@ -120,7 +124,31 @@ ZipArchive ZipArchive::FromBytes(std::string bytes)
     return OpenBytes(std::make_shared<const std::string>(std::move(bytes)));
 }
 
-ZipArchive ZipArchive::Reopen() const { return m_bytes ? OpenBytes(m_bytes) : Open(m_file); }
+ZipArchive ZipArchive::FromDescriptor(int fd)
+{
+    struct Descriptor {
+        explicit Descriptor(int owned)
+            : fd(owned)
+        { }
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor() { ::close(fd); }
+        int fd;
+    };
+    auto owner = std::make_shared<const Descriptor>(fd);
+    ZipArchive archive = Open("/proc/self/fd/" + std::to_string(fd));
+    archive.m_descriptor = std::move(owner);
+    return archive;
+}
+
+ZipArchive ZipArchive::Reopen() const
+{
+    if (m_bytes)
+        return OpenBytes(m_bytes);
+    ZipArchive again = Open(m_file);
+    again.m_descriptor = m_descriptor;
+    return again;
+}
 
 ZipArchive ZipArchive::OpenBytes(std::shared_ptr<const std::string> owned)
 {

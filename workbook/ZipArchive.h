@@ -37,6 +37,10 @@ public:
     // "файл повреждён: ..." for a zip that cannot be read (a truncated one, say).
     static ZipArchive Open(const std::filesystem::path& file);
     static ZipArchive FromBytes(std::string bytes);
+    // The archive in an open file, which it takes: the descriptor is closed when the last handle
+    // on it goes. Each handle reads through the descriptor's /proc/self/fd link, with a position
+    // of its own, so the file may have no name. Fails as Open and FromBytes do.
+    static ZipArchive FromDescriptor(int fd);
 
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -62,6 +66,7 @@ private:
     zip* m_archive = nullptr;
     std::filesystem::path m_file;               // the file an Open archive reads
     std::shared_ptr<const std::string> m_bytes; // the memory a FromBytes archive reads
+    std::shared_ptr<const void> m_descriptor;   // the file a FromDescriptor archive reads
 };
 
 // Inflates one entry in chunks; lives no longer than its archive.

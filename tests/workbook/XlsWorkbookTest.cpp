@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include <gsf/gsf.h>
 #include <gtest/gtest.h>
 
 #include "engine/WorksheetAccess.h"
 #include "tests/support/BiffBytes.h"
+#include "tests/support/Ole2Bytes.h"
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
 #include "workbook/ReadFailure.h"
@@ -51,27 +51,6 @@ std::string Stream(const Book& book)
     head.replace(head.find(sheetAt), 4, U32(static_cast<unsigned>(head.size())));
     return head + Record(0x0809, version + U16(book.bofType) + U32(0) + U32(0)) + book.cells
         + Record(0x000A, "");
-}
-
-// An OLE2 container holding the given streams, made by libgsf's writer.
-std::string Ole2(const std::vector<std::pair<const char*, std::string>>& streams)
-{
-    gsf_init();
-    GsfOutput* memory = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(memory);
-    for (const auto& [name, bytes] : streams) {
-        GsfOutput* child = gsf_outfile_new_child(ole, name, FALSE);
-        gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
-        gsf_output_close(child);
-        g_object_unref(child);
-    }
-    gsf_output_close(GSF_OUTPUT(ole));
-    g_object_unref(ole);
-    const auto* data
-        = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory)));
-    std::string file(data, static_cast<std::size_t>(gsf_output_size(memory)));
-    g_object_unref(memory);
-    return file;
 }
 
 TEST(XlsWorkbook, FindsTheWorkbookStreamInTheContainer)

@@ -1,0 +1,123 @@
+// .xlsx books saved with a password: the package is decrypted into a scratch file in the
+// temporary folder, which holds nothing of it, whatever the outcome.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Ole2Bytes.h"
+#include "tests/support/ReaderFailure.h"
+#include "tests/support/TestSupport.h"
+#include "workbook/Ole2Container.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/XlsWorkbook.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path RealWorld(const char* name) { return TestData("realworld") / name; }
+
+// TMPDIR set for the life of the object.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (m_old)
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+bool IsEmpty(const fs::path& folder) { return fs::is_empty(folder); }
+
+// The container of `file` again, its package stating `size` bytes instead of its own.
+std::string WithDeclaredSize(const char* file, std::uint64_t size)
+{
+    const std::string bytes = ReadFileBytes(RealWorld(file));
+    const Ole2Contents contents = ReadOle2ContentsFromBytes(bytes);
+    std::string package(contents.encryptedPackage->Size(), '\0');
+    contents.encryptedPackage->Read(package.data(), package.size());
+    for (int i = 0; i < 8; ++i)
+        package[static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    return Ole2({ { "EncryptionInfo", contents.encryptionInfo }, { "EncryptedPackage", package } });
+}
+
+TEST(EncryptedXlsx, LeavesNothingInTheTemporaryFolderWhateverTheOutcome)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<WorkbookSource>()> open;
+        ReadPhase phase; // where it fails, None when it reads
+        std::optional<ReadFailureKind> kind;
+    };
+    const auto file
+        = [](const char* name) { return [name] { return OpenXlsWorkbook(RealWorld(name)); }; };
+    const std::string cut = WithDeclaredSize("default-agile.xlsx", 1000);
+    const Case cases[] = {
+        { "agile", file("default-agile.xlsx"), ReadPhase::None, std::nullopt },
+        { "standard", file("default-standard.xlsx"), ReadPhase::None, std::nullopt },
+        { "another password", file("password-agile.xlsx"), ReadPhase::Open,
+            ReadFailureKind::Encrypted },
+        { "shorter than it says", file("default-standard-short.xlsx"), ReadPhase::Open,
+            ReadFailureKind::Damaged },
+        // Decrypted in full, then found to be no whole zip.
+        { "package cut", [&cut] { return OpenXlsWorkbookFromBytes(cut); }, ReadPhase::Open,
+            ReadFailureKind::Damaged },
+    };
+    TempDir scratch;
+    const TemporaryFolderSetting setting(scratch.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadOutcome outcome = ReadFirstSheet([&] {
+            auto book = c.open();
+            // Open, and read from its file: that file has no name in the folder.
+            EXPECT_TRUE(IsEmpty(scratch.path()));
+            return book;
+        });
+        EXPECT_EQ(outcome.phase, c.phase) << outcome.message;
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
+        EXPECT_TRUE(IsEmpty(scratch.path()));
+    }
+}
+
+TEST(EncryptedXlsx, AnUnusableTemporaryFolderIsNamedInTheError)
+{
+    TempDir scratch;
+    const fs::path missing = scratch.path() / "нет такой";
+    const TemporaryFolderSetting setting(missing);
+    const ReadOutcome opened
+        = ReadFirstSheet([] { return OpenXlsWorkbook(RealWorld("default-agile.xlsx")); });
+    EXPECT_EQ(opened.phase, ReadPhase::Open);
+    EXPECT_EQ(opened.kind, ReadFailureKind::FileUnavailable);
+    EXPECT_NE(opened.message.find("не удалось записать расшифрованную книгу во временную папку «"
+                  + missing.string() + "»"),
+        std::string::npos)
+        << opened.message;
+    // A book it cannot open anyway says why, not where it would have been written.
+    const ReadOutcome refused
+        = ReadFirstSheet([] { return OpenXlsWorkbook(RealWorld("password-agile.xlsx")); });
+    EXPECT_EQ(refused.kind, ReadFailureKind::Encrypted) << refused.message;
+}
+
+} // namespace
+} // namespace quillmere
