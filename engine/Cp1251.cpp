@@ -177,12 +177,12 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
     static_assert(sizeof(Utf8OfByte) == 4);
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
     constexpr std::size_t kWord = sizeof kHighBits;
-    // Room for the longest form of every character and a whole entry past the last one, cut to
-    // what was written below. Eight bytes without a high bit are ASCII and copied as they are;
-    // any other byte is copied as a whole table entry, the end moved by its size: no branch per
-    // character.
+    // Room for the longest form of every character, and one byte more for the whole entry
+    // copied for the last one; cut to what was written below. Eight bytes without a high bit
+    // are ASCII and copied as they are; any other byte is copied as a whole table entry, the end
+    // moved by its size: no branch per character.
     const std::size_t start = out.size();
-    out.resize(start + cp1251.size() * 3 + kWord);
+    out.resize(start + cp1251.size() * 3 + 1);
     char* to = out.data() + start;
     const char* from = cp1251.data();
     const char* const end = from + cp1251.size();
