@@ -45,6 +45,7 @@ SiteBuilder::SiteBuilder(const RunParameters& params, Placed placed)
     , m_keepSections(!params.IndexFileName.empty() || !params.SitemapUrl.empty())
     , m_reservedBase(PageBaseOf(params.IndexFileName))
     , m_output(OutputOf(params))
+    , m_writer(kWriterBytes)
 { }
 
 SiteBuilder::~SiteBuilder() = default;
