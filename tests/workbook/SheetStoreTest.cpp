@@ -135,15 +135,23 @@ TEST(SheetStore, RefusesMoreThanItsFontIds)
 namespace quillmere {
 namespace {
 
-// Lookups remember where the last row began; whatever order the reads come in, each finds its
-// own cell, including rows that hold no cell and rows above the last one read.
-TEST(SheetStore, FindsCellsInAnyOrderOfReading)
+// Every third row up to 600 holds cells at a step of its own, each "row:column"; rows after it
+// hold none.
+SheetStore ScatteredCells()
 {
     SheetStore sheet(1000, 20);
     for (int row = 2; row <= 600; row += 3)
         for (int column = 1; column <= 20; column += row % 4 + 1)
             sheet.AddCell(row, column, std::to_string(row) + ":" + std::to_string(column), 0);
     sheet.Finish();
+    return sheet;
+}
+
+// Lookups remember where the last row began; whatever order the reads come in, each finds its
+// own cell, including rows that hold no cell and rows above the last one read.
+TEST(SheetStore, FindsCellsInAnyOrderOfReading)
+{
+    const SheetStore sheet = ScatteredCells();
     const auto expected = [](int row, int column) {
         const bool stored = row % 3 == 2 && row <= 600 && (column - 1) % (row % 4 + 1) == 0;
         return stored ? std::to_string(row) + ":" + std::to_string(column) : std::string();
@@ -166,11 +174,7 @@ TEST(SheetStore, FindsCellsInAnyOrderOfReading)
 // fails where the first failing cell would.
 TEST(SheetStore, GivesARowAsItsCellsOneByOne)
 {
-    SheetStore sheet(1000, 20);
-    for (int row = 2; row <= 600; row += 3)
-        for (int column = 1; column <= 20; column += row % 4 + 1)
-            sheet.AddCell(row, column, std::to_string(row) + ":" + std::to_string(column), 0);
-    sheet.Finish();
+    const SheetStore sheet = ScatteredCells();
     const std::pair<int, int> spans[] = { { 1, 20 }, { 3, 5 }, { 20, 1 }, { 2, 0 }, { 6, 14 } };
     std::vector<int> rows;
     for (int row = 1; row <= 700; ++row)
