@@ -12,6 +12,15 @@ namespace {
 
 constexpr std::size_t kOpenWaiting = 16;
 
+// What a page holds while it waits for the writer: its blocks' room as well as their text.
+std::size_t HeldBytes(const PageText& text)
+{
+    std::size_t bytes = 0;
+    for (const std::string& block : text.Blocks())
+        bytes += block.capacity();
+    return bytes;
+}
+
 // The base B of a name B_N.html that a page could get, N being a page number; none for any
 // other name.
 std::optional<std::string> PageBaseOf(std::string_view leaf)
@@ -77,7 +86,7 @@ void SiteBuilder::AddSubsection(std::string_view title, bool onNextPage)
 void SiteBuilder::ClosePage(std::filesystem::path path, PageText text)
 {
     TellPlaced();
-    const std::size_t bytes = text.Size();
+    const std::size_t bytes = HeldBytes(text);
     if (!m_params.PageLinks) {
         WritePageEnd(text, m_params, {});
         m_writer.Submit(
@@ -140,7 +149,7 @@ void SiteBuilder::Finish()
             leaves.insert(leaves.end(), section.leaves.begin(), section.leaves.end());
         sitemap = SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday());
     }
-    const std::size_t bytes = index.Size();
+    const std::size_t bytes = HeldBytes(index);
     m_writer.Submit(
         [this, index = std::move(index), sitemap = std::move(sitemap)] {
             // All are written whole before any is put in place.

@@ -72,10 +72,9 @@ public:
     void Abandon();
 
 private:
-    // The pages that may wait for the writer. Writing is the slower end of a run, so its queue
-    // stays full: a few dozen pages keep it busy, and more would only hold memory (the pages'
-    // blocks hold more than their text).
-    static constexpr std::size_t kWriterBytes = std::size_t { 2 } << 20;
+    // The memory of the pages that may wait for the writer. Writing is the slower end of a run,
+    // so its queue stays full: a few dozen pages keep it busy, and more would only hold memory.
+    static constexpr std::size_t kWriterBytes = std::size_t { 1 } << 20;
 
     void EndSection();
     void Place(PageFile& file);
