@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/Ole2Bytes.h"
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/Crypto.h"
+#include "workbook/EncryptedPackage.h"
 #include "workbook/Ole2Container.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XlsWorkbook.h"
@@ -97,6 +100,62 @@ TEST(EncryptedXlsx, LeavesNothingInTheTemporaryFolderWhateverTheOutcome)
         EXPECT_EQ(outcome.phase, c.phase) << outcome.message;
         EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
         EXPECT_TRUE(IsEmpty(scratch.path()));
+    }
+}
+
+// The EncryptedPackage stream of `package` as default-agile.xlsx's key encrypts it: the key and
+// its IVs' salt are those its generator (tests/fixtures-gen) chose.
+std::string AgileStream(const std::string& package)
+{
+    std::string key;
+    for (int i = 0x40; i < 0x60; ++i)
+        key += static_cast<char>(i);
+    std::string salt;
+    for (int i = 0x10; i < 0x20; ++i)
+        salt += static_cast<char>(i);
+    gcry_check_version(nullptr);
+    gcry_cipher_hd_t cipher = nullptr;
+    gcry_cipher_open(&cipher, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, 0);
+    gcry_cipher_setkey(cipher, key.data(), key.size());
+    std::string stream;
+    for (int i = 0; i < 8; ++i)
+        stream += static_cast<char>(static_cast<std::uint64_t>(package.size()) >> (8 * i));
+    for (std::uint32_t segment = 0; segment * 4096ULL < package.size(); ++segment) {
+        std::string block = package.substr(segment * 4096ULL, 4096);
+        block.resize((block.size() + 15) / 16 * 16, '\0');
+        const std::string index { static_cast<char>(segment), static_cast<char>(segment >> 8),
+            static_cast<char>(segment >> 16), static_cast<char>(segment >> 24) };
+        const std::string iv = Hash(HashAlgorithm::Sha512, { salt, index }).substr(0, 16);
+        gcry_cipher_setiv(cipher, iv.data(), iv.size());
+        gcry_cipher_encrypt(cipher, block.data(), block.size(), nullptr, 0);
+        stream += block;
+    }
+    gcry_cipher_close(cipher);
+    return stream;
+}
+
+TEST(EncryptedXlsx, DecryptsAPackageOfAnySizeInPiecesOfAtMost64KiB)
+{
+    const Ole2Contents fixture
+        = ReadOle2ContentsFromBytes(ReadFileBytes(RealWorld("default-agile.xlsx")));
+    for (const std::size_t size : { 1, 4095, 4096, 4097, 65536, 65537, 200'003 }) {
+        SCOPED_TRACE(size);
+        std::string package(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            package[i] = static_cast<char>(i * 7 + i / 4096);
+        const std::string stream = AgileStream(package);
+        std::size_t at = 0;
+        const EncryptedStream source { stream.size(), [&](char* out, std::size_t count) {
+                                          ASSERT_LE(at + count, stream.size());
+                                          stream.copy(out, count, at);
+                                          at += count;
+                                      } };
+        std::string decrypted;
+        DecryptOoxmlPackage(fixture.encryptionInfo, source, [&](std::string_view piece) {
+            EXPECT_LE(piece.size(), std::size_t { 65536 });
+            decrypted += piece;
+        });
+        EXPECT_TRUE(decrypted == package);
     }
 }
 
