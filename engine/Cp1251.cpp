@@ -170,9 +170,7 @@ constexpr std::array<Utf8OfByte, 256> MakeUtf8Table()
 
 constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
 
-} // namespace
-
-void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
+void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
 {
     static_assert(sizeof(Utf8OfByte) == 4);
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -205,6 +203,17 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
     for (; from < end; ++from)
         putCharacter(*from);
     out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+} // namespace
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
+{
+    // A piece at a time, so that the room taken past what is written stays small however long
+    // the text (an index of ten thousand pages is megabytes).
+    constexpr std::size_t kPiece = std::size_t { 16 } << 10;
+    for (std::size_t at = 0; at < cp1251.size(); at += kPiece)
+        AppendPieceAsUtf8(out, cp1251.substr(at, kPiece));
 }
 
 std::string Cp1251ToUtf8(std::string_view cp1251)

@@ -45,6 +45,14 @@ TEST(Cp1251, ConvertsTextsWhereverTheirAsciiStretchesStartAndEnd)
             ASSERT_EQ(out, expected) << "from " << first << ", " << length << " bytes";
         }
     }
+    // A long text is converted in pieces, which must join without a seam.
+    std::string longText;
+    while (longText.size() < 70000)
+        longText += pool;
+    std::string expected;
+    for (const char c : longText)
+        expected += Cp1251ToUtf8(std::string(1, c));
+    EXPECT_EQ(Cp1251ToUtf8(longText), expected);
 }
 
 TEST(Cp1251, UnmappableCharacters)
