@@ -65,6 +65,17 @@ std::string WithDeclaredSize(const char* file, std::uint64_t size)
     return Ole2({ { "EncryptionInfo", contents.encryptionInfo }, { "EncryptedPackage", package } });
 }
 
+// default-agile.xlsx with a link of its allocation table, in a sector no stream uses, pointing
+// past the file: its streams are then read from a mended copy of the file.
+std::string WithBrokenLink()
+{
+    std::string bytes = ReadFileBytes(RealWorld("default-agile.xlsx"));
+    const std::size_t lastLink = 512 + 127 * 4; // the first table sector, its last entry
+    for (int i = 0; i < 4; ++i)
+        bytes[lastLink + static_cast<std::size_t>(i)] = static_cast<char>(1000 >> (8 * i));
+    return bytes;
+}
+
 TEST(EncryptedXlsx, LeavesNothingInTheTemporaryFolderWhateverTheOutcome)
 {
     struct Case {
@@ -76,6 +87,7 @@ TEST(EncryptedXlsx, LeavesNothingInTheTemporaryFolderWhateverTheOutcome)
     const auto file
         = [](const char* name) { return [name] { return OpenXlsWorkbook(RealWorld(name)); }; };
     const std::string cut = WithDeclaredSize("default-agile.xlsx", 1000);
+    const std::string mended = WithBrokenLink();
     const Case cases[] = {
         { "agile", file("default-agile.xlsx"), ReadPhase::None, std::nullopt },
         { "standard", file("default-standard.xlsx"), ReadPhase::None, std::nullopt },
@@ -83,6 +95,8 @@ TEST(EncryptedXlsx, LeavesNothingInTheTemporaryFolderWhateverTheOutcome)
             ReadFailureKind::Encrypted },
         { "shorter than it says", file("default-standard-short.xlsx"), ReadPhase::Open,
             ReadFailureKind::Damaged },
+        { "container mended", [&mended] { return OpenXlsWorkbookFromBytes(mended); },
+            ReadPhase::None, std::nullopt },
         // Decrypted in full, then found to be no whole zip.
         { "package cut", [&cut] { return OpenXlsWorkbookFromBytes(cut); }, ReadPhase::Open,
             ReadFailureKind::Damaged },
