@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -143,8 +144,12 @@ private:
     Ptr m_begin = nullptr; // of the bytes being parsed, for line numbers
     std::string m_pending; // the unfinished tail of the bytes fed so far
     std::size_t m_retryAt = 0;
-    std::vector<char> m_names; // the open elements' names, one after the other
-    std::vector<std::size_t> m_nameStarts;
+    // The open elements' names, one after the other, and where each starts: room once grown is
+    // kept, so closing an element only moves the ends back.
+    std::vector<char> m_names;
+    std::size_t m_namesSize = 0;
+    std::array<std::size_t, kMaxDepth> m_nameStarts {};
+    std::size_t m_depth = 0;
     std::unique_ptr<char[]> m_scratch; // the changed values of the start tag being read
     std::size_t m_scratchSize = 0;
     XmlAttributes m_attributes;

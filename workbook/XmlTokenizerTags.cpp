@@ -147,20 +147,24 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
 inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
 {
     if (!empty) {
-        m_nameStarts.push_back(m_names.size());
+        m_nameStarts[m_depth++] = m_namesSize;
+        if (m_names.size() - m_namesSize < name.size())
+            m_names.resize(2 * (m_namesSize + name.size()));
+        char* out = m_names.data() + m_namesSize;
         // Most names are a few bytes: a byte at a time beats a call of memcpy.
         if (name.size() <= 16) {
             for (const char c : name)
-                m_names.push_back(c);
+                *out++ = c;
         } else {
-            m_names.insert(m_names.end(), name.begin(), name.end());
+            std::memcpy(out, name.data(), name.size());
         }
+        m_namesSize += name.size();
     }
     m_handler.StartTag(name, m_attributes);
     if (empty) {
         // As expat does, the end of an empty element follows its start even after a stop request.
         m_handler.EndElement(name);
-        if (m_nameStarts.empty())
+        if (m_depth == 0)
             m_where = Where::Epilog;
     }
     return AfterEvent();
@@ -187,7 +191,7 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     const TagClose close = Attributes(q, end);
     if (close == TagClose::Unfinished)
         return false;
-    if (m_nameStarts.size() >= kMaxDepth)
+    if (m_depth >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
     if (m_attributes.Size() == 2) {
         if (m_attributes.begin()[0].name == m_attributes.begin()[1].name)
@@ -337,7 +341,7 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     const Ptr nameStart = p + 2;
     // Almost always the open element's name: compared in place, it needs no scan of its own.
     const bool open = m_where == Where::Content && ClosesOpenElement(nameStart, end);
-    Ptr q = open ? nameStart + (m_names.size() - m_nameStarts.back()) : NameEnd(nameStart, end);
+    Ptr q = open ? nameStart + (m_namesSize - m_nameStarts[m_depth - 1]) : NameEnd(nameStart, end);
     if (q == end)
         return false;
     if (q == nameStart)
@@ -351,22 +355,21 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
         Fail("not well-formed (invalid token)", q);
     if (m_where != Where::Content)
         Fail("not well-formed (invalid token)", p);
-    const std::size_t top = m_nameStarts.back();
-    if (!open && !SameBytes(m_names.data() + top, m_names.size() - top, name))
+    const std::size_t top = m_nameStarts[m_depth - 1];
+    if (!open && !SameBytes(m_names.data() + top, m_namesSize - top, name))
         Fail("mismatched tag", p);
     p = q + 1;
     m_handler.EndElement(name);
-    m_names.resize(top);
-    m_nameStarts.pop_back();
-    if (m_nameStarts.empty())
+    m_namesSize = top;
+    if (--m_depth == 0)
         m_where = Where::Epilog;
     return AfterEvent();
 }
 
 bool XmlTokenizer::ClosesOpenElement(Ptr nameStart, Ptr end) const
 {
-    const std::size_t top = m_nameStarts.back();
-    const std::size_t size = m_names.size() - top;
+    const std::size_t top = m_nameStarts[m_depth - 1];
+    const std::size_t size = m_namesSize - top;
     // The byte after it must end the name as a scan would: no name byte, ASCII or not.
     return static_cast<std::size_t>(end - nameStart) > size
         && SameBytes(m_names.data() + top, size, View(nameStart, nameStart + size))
