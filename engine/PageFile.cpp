@@ -1,5 +1,6 @@
 #include "engine/PageFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+// A fuller buffer is written out before more text is converted into it.
+constexpr std::size_t kLeastPiece = 4096;
 
 constexpr std::size_t kShownNameCharacters = 100;
 
@@ -72,14 +75,20 @@ void PageFile::Write(std::string_view bytes)
         Buffer(bytes);
         return;
     }
-    // Converted straight into the buffer when even a text of three-byte characters fits there.
-    if (m_buffer.size() + bytes.size() * 3 <= kBufferSize) {
-        AppendCp1251AsUtf8(m_buffer, bytes);
-        return;
+    // Converted straight into the buffer, as much at a time as fits there even in three-byte
+    // characters (and the one byte more the conversion takes), so that a text of any length,
+    // such as a large index, needs no room of its own.
+    while (!bytes.empty()) {
+        const std::size_t room = kBufferSize - m_buffer.size();
+        const std::size_t fits = room > 0 ? (room - 1) / 3 : 0;
+        if (fits < std::min(bytes.size(), kLeastPiece)) {
+            Flush();
+            continue;
+        }
+        const std::size_t piece = std::min(fits, bytes.size());
+        AppendCp1251AsUtf8(m_buffer, bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
     }
-    m_converted.clear();
-    AppendCp1251AsUtf8(m_converted, bytes);
-    Buffer(m_converted);
 }
 
 void PageFile::Write(const PageText& text)

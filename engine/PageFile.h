@@ -67,7 +67,6 @@ private:
     TemporaryFile m_file;
     std::string m_buffer;
     Output m_output;
-    std::string m_converted; // kept between writes, so converting allocates once a page
 };
 
 } // namespace quillmere

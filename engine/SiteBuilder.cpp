@@ -138,8 +138,11 @@ void SiteBuilder::Finish()
 {
     EndSection();
     PageText index;
-    if (!m_params.IndexFileName.empty())
-        index.Write(IndexPageText(m_params, m_sections));
+    if (!m_params.IndexFileName.empty()) {
+        std::vector<std::string> text; // megabytes for a large list: moved in, not copied
+        text.push_back(IndexPageText(m_params, m_sections));
+        index.Take(std::move(text));
+    }
     std::vector<SitemapFile> sitemap;
     if (!m_params.SitemapUrl.empty()) {
         std::vector<std::string> leaves;
