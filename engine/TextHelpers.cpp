@@ -21,11 +21,16 @@ bool IsQuoteOrSlash(char c) { return c == '"' || c == '/'; }
 struct FoldTable {
     FoldTable()
     {
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256; ++i) {
             lower[static_cast<std::size_t>(i)] = FoldCase(static_cast<char>(i));
+            kept[static_cast<std::size_t>(i)] = IsQuoteOrSlash(static_cast<char>(i)) ? 0 : 1;
+        }
     }
     char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
+    // 1 for a character a key keeps, 0 for a double quote or a forward slash.
+    unsigned char Kept(char c) const { return kept[static_cast<unsigned char>(c)]; }
     std::array<char, 256> lower {};
+    std::array<unsigned char, 256> kept {};
 };
 const FoldTable kFold;
 
@@ -146,7 +151,7 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
     std::size_t length = 0;
     for (const char c : entry) {
         folded[length] = kFold(c);
-        length += strip && IsQuoteOrSlash(c) ? 0 : 1;
+        length += strip ? kFold.Kept(c) : 1;
     }
     AddKey(entry, std::string_view(folded, length));
 }
