@@ -204,9 +204,7 @@ bool StreamedSheet::ReadToEnd(const std::function<bool()>& cancelled)
         if (cancelled && cancelled())
             return false;
     }
-    if (m_parts.finish)
-        m_parts.finish();
-    return true;
+    return !m_parts.finish || m_parts.finish(cancelled);
 }
 
 } // namespace quillmere

@@ -28,9 +28,10 @@ struct SheetStreamParts {
     // Runs on the reader thread: fills the store, which hands its rows on, and finishes it.
     std::function<void(SheetStore& store)> read;
     // Run on the run's thread: `ready` before the first rows are taken (the merged areas must be
-    // in by then), `finish` once the last ones are; their failures are the sheet's.
+    // in by then), `finish` once the last ones are; their failures are the sheet's. `finish`
+    // asks the cancel check it is given while it waits, and says false when that stopped it.
     std::function<void()> ready;
-    std::function<void()> finish;
+    std::function<bool(const std::function<bool()>& cancelled)> finish;
     SheetStore::PendingText resolve;
     // Filled by `ready`; the window clears them in every batch.
     const std::vector<MergedArea>* merges = nullptr;

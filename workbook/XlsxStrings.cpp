@@ -1,6 +1,7 @@
 #include "workbook/XlsxStrings.h"
 
 #include <cassert>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -294,15 +295,31 @@ void StringsReader::Start(ZipArchive archive, const std::string& part, SharedStr
             m_failure = std::current_exception();
         }
         strings.Complete();
+        const std::lock_guard lock(m_doneMutex);
+        m_done = true;
+        m_doneChanged.notify_all();
     });
 }
 
-void StringsReader::Finish()
+bool StringsReader::Finish(const std::function<bool()>& cancelled)
 {
+    if (m_thread.joinable() && cancelled) {
+        std::unique_lock lock(m_doneMutex);
+        while (!m_done) {
+            if (cancelled()) {
+                lock.unlock();
+                m_cancel = true;
+                m_thread.join();
+                return false;
+            }
+            m_doneChanged.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
     if (m_thread.joinable())
         m_thread.join();
     if (m_failure)
         std::rethrow_exception(m_failure);
+    return true;
 }
 
 } // namespace quillmere

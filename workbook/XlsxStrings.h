@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -203,13 +204,18 @@ public:
 
     // Reads the part into `strings`, which must outlive the reader.
     void Start(ZipArchive archive, const std::string& part, SharedStrings& strings);
-    // Waits for the thread and throws what it threw.
-    void Finish();
+    // Waits for the thread and throws what it threw. `cancelled`, when given, is asked while it
+    // waits (a strings part may take much longer than its sheet); once it says true the thread
+    // is stopped and false is returned.
+    bool Finish(const std::function<bool()>& cancelled = {});
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_cancel = false;
     std::exception_ptr m_failure;
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    bool m_done = false; // under m_doneMutex
 };
 
 } // namespace quillmere

@@ -261,7 +261,9 @@ public:
             if (state->outlineFailure)
                 std::rethrow_exception(state->outlineFailure);
         };
-        parts.finish = [state = state.get()] { state->stringsReader.Finish(); };
+        parts.finish = [state = state.get()](const std::function<bool()>& cancelled) {
+            return state->stringsReader.Finish(cancelled);
+        };
         parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
                             SheetStore::FontId font,
                             std::string&) { return SharedString(*state, window, index, font); };

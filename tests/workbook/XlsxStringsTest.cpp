@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -64,6 +65,29 @@ TEST(SharedStrings, ReaderWaitsForStringsNotYetReadAndLearnsOfTheEnd)
             << i;
     }
     EXPECT_EQ(strings.WaitFor(count), count); // no more come: the wait ends all the same
+}
+
+TEST(StringsReader, StopsWhenCancelledWhileItIsWaitedFor)
+{
+    // A strings part far longer than its sheet: after the sheet's last row a run waits for it,
+    // and Cancel must end that wait instead of reading the part to its end.
+    constexpr std::uint32_t count = 400000;
+    std::string part = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (std::uint32_t i = 0; i < count; ++i)
+        part += "<si><t>" + Numbered(i) + "</t></si>";
+    part += "</sst>";
+    const ZipArchive archive = ZipArchive::FromBytes(XlsxPackage("", part, ""));
+    for (const bool cancel : { false, true }) {
+        SharedStrings strings;
+        StringsReader reader;
+        reader.Start(archive.Reopen(), "xl/strings.xml", strings);
+        EXPECT_EQ(reader.Finish([&] { return cancel; }), !cancel);
+        if (cancel) {
+            EXPECT_LT(strings.Published(), count);
+        } else {
+            EXPECT_EQ(strings.Published(), count);
+        }
+    }
 }
 
 TEST(SharedStrings, GivesRichStringsAloneAndInRunsTheirFont)
