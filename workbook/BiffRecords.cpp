@@ -8,15 +8,71 @@
 namespace quillmere {
 
 namespace {
-// Appends one UTF-16 code unit as Windows-1251, joining surrogate pairs; a character the code
-// page lacks becomes a numeric character reference.
+// Appends UTF-16 code units as Windows-1251, joining surrogate pairs; a character the code page
+// lacks becomes a numeric character reference. The text is gathered in a buffer of its own and
+// appended a block at a time: appending character by character cost a fifth of a book's load.
 class Cp1251Sink {
 public:
     explicit Cp1251Sink(std::string& out)
         : m_out(out)
     { }
-    ~Cp1251Sink() { Flush(); }
+    ~Cp1251Sink()
+    {
+        Flush();
+        Drain();
+    }
 
+    // One-byte characters: the first 256 code points.
+    void Narrow(const char* p, std::size_t count)
+    {
+        Flush();
+        const char* const end = p + count;
+        while (p != end) {
+            // Plain ASCII, the most of such text, goes across as it is.
+            const char* ascii = p;
+            while (ascii != end && static_cast<unsigned char>(*ascii) < 0x80)
+                ++ascii;
+            if (ascii != p) {
+                Drain();
+                m_out.append(p, static_cast<std::size_t>(ascii - p));
+                p = ascii;
+            }
+            if (p != end)
+                Put(static_cast<unsigned char>(*p++));
+        }
+    }
+
+    // Two-byte characters, little-endian.
+    void Wide(const char* p, std::size_t count)
+    {
+        const char* const end = p + 2 * count;
+        while (p != end) {
+            if (m_high == 0) {
+                // ASCII and the Russian letters, the most of such text, in the fewest steps.
+                std::size_t used = m_used;
+                for (; p != end && used < sizeof m_buffer; p += 2) {
+                    const char16_t unit = Get16(p);
+                    if (unit < 0x80)
+                        m_buffer[used++] = static_cast<char>(unit);
+                    else if (unit >= 0x0410 && unit <= 0x044F)
+                        m_buffer[used++] = static_cast<char>(0xC0 + (unit - 0x0410));
+                    else
+                        break;
+                }
+                m_used = used;
+                if (p == end)
+                    return;
+                if (used == sizeof m_buffer) {
+                    Drain();
+                    continue;
+                }
+            }
+            Unit(Get16(p));
+            p += 2;
+        }
+    }
+
+private:
     void Unit(char16_t unit)
     {
         if (unit >= 0xD800 && unit < 0xDC00) {
@@ -36,8 +92,7 @@ public:
         Flush();
         Put(unit);
     }
-
-private:
+    // A high surrogate that no low one followed.
     void Flush()
     {
         if (m_high) {
@@ -45,10 +100,27 @@ private:
             m_high = 0;
         }
     }
-    void Put(char32_t cp) { AppendCp1251(m_out, cp); }
+    void Put(char32_t cp)
+    {
+        if (m_used > sizeof m_buffer - kMaxCp1251Form)
+            Drain();
+        if (cp < 0x80)
+            m_buffer[m_used++] = static_cast<char>(cp);
+        else if (cp >= 0x0410 && cp <= 0x044F)
+            m_buffer[m_used++] = static_cast<char>(0xC0 + (cp - 0x0410));
+        else
+            m_used += EncodeCp1251(cp, m_buffer + m_used);
+    }
+    void Drain()
+    {
+        m_out.append(m_buffer, m_used);
+        m_used = 0;
+    }
 
     std::string& m_out;
     char16_t m_high = 0;
+    std::size_t m_used = 0;
+    char m_buffer[512];
 };
 } // namespace
 
@@ -113,8 +185,10 @@ RecordData::CharsEnd RecordData::ReadChars(std::size_t count, bool wide, std::st
         }
         const std::size_t take = std::min(count, available);
         const char* p = m_stream.data() + m_pos;
-        for (std::size_t i = 0; i < take; ++i, p += width)
-            sink.Unit(wide ? Get16(p) : static_cast<unsigned char>(*p));
+        if (wide)
+            sink.Wide(p, take);
+        else
+            sink.Narrow(p, take);
         m_pos += take * width;
         count -= take;
     }

@@ -73,6 +73,62 @@ TEST(RecordData, ReadsCharactersAcrossContinuationsInEitherWidth)
     EXPECT_TRUE(record.AtEnd());
 }
 
+// UTF-16 units as a wide string's bytes.
+std::string Units(std::initializer_list<unsigned> units)
+{
+    std::string bytes;
+    for (const unsigned unit : units)
+        bytes += U16(unit);
+    return bytes;
+}
+
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(RecordData, ReadsCharactersAsWindows1251WithReferences)
+{
+    // Far more than one block of output, then a continuation of one-byte characters.
+    const std::string cjk = Repeated(U16(0x4E00), 300) + U16('z');
+    struct Case {
+        const char* what;
+        std::string stream; // an SST record, maybe continued
+        std::size_t count;
+        bool wide;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "bytes past ASCII", Record(0x00FC, "a\xE9\xA0z"), 4, false, "a&#233;\xA0z" },
+        { "ASCII, Cyrillic and others, two bytes each",
+            Record(0x00FC, Units({ 'a', 0x0416, 0x0451, 0x20AC, 0x4E00 })), 5, true,
+            "a" + W("Жё") + "\x88&#19968;" },
+        { "a surrogate pair", Record(0x00FC, Units({ 0xD83D, 0xDE00, 'x' })), 3, true,
+            "&#128512;x" },
+        { "a pair split by a continuation",
+            Record(0x00FC, Units({ 0xD83D })) + Record(0x003C, "\x01" + Units({ 0xDE00 })), 2, true,
+            "&#128512;" },
+        { "a high surrogate before a one-byte character",
+            Record(0x00FC, Units({ 0xD83D })) + Record(0x003C, std::string("\0b", 2)), 2, true,
+            "&#65533;b" },
+        { "surrogates without partners", Record(0x00FC, Units({ 0xDE00, 'q', 0xD83D })), 3, true,
+            "&#65533;q&#65533;" },
+        { "text many blocks long", Record(0x00FC, cjk) + Record(0x003C, std::string("\0ok\xE9", 4)),
+            304, true, Repeated("&#19968;", 300) + "zok&#233;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordData record = FirstRecord(c.stream);
+        std::string text = "<";
+        record.Chars(c.count, c.wide, text);
+        EXPECT_EQ(text, "<" + c.text);
+        EXPECT_TRUE(record.AtEnd());
+    }
+}
+
 TEST(RecordData, FailsOnReadsPastWhatItHolds)
 {
     struct Case {
