@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/ReplaceFile.h"
 #include "workbook/ReadFailure.h"
 
 namespace quillmere {
@@ -32,18 +31,20 @@ std::string TemporaryFolder()
 
 } // namespace
 
-ScratchFile::ScratchFile()
+ScratchFile::ScratchFile(ScratchKind kind)
     : m_folder(TemporaryFolder())
 {
-    TemporaryFile file;
-    if (!file.OpenNameless(m_folder) && !file.CreateNamed(m_folder))
-        ThrowFolderError(m_folder, errno);
-    // A descriptor of our own, then the name (if any) goes at once.
-    m_fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    const int error = errno;
-    file.Discard();
+    // Open for reading too, since the file is read back through its descriptor, and for its
+    // owner alone: it holds what the password kept.
+    if (kind == ScratchKind::Nameless)
+        m_fd = ::open(m_folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        return;
+    std::string name = m_folder + "/.quillmere-scratch-XXXXXX";
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
-        ThrowFolderError(m_folder, error);
+        ThrowFolderError(m_folder, errno);
+    ::unlink(name.c_str());
 }
 
 ScratchFile::~ScratchFile()

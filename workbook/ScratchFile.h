@@ -8,11 +8,15 @@
 
 namespace quillmere {
 
+// How the file is made. A file system without nameless files gets a named one, readable by its
+// owner alone and removed at once; tests ask for that one to reach it on any file system.
+enum class ScratchKind { Nameless, Named };
+
 class ScratchFile final {
 public:
-    // In $TMPDIR, else /tmp. A file system without nameless files gets a named one that is
-    // removed at once. Throws WorkbookReadError (FileUnavailable) when the folder takes no file.
-    ScratchFile();
+    // In $TMPDIR, else /tmp. Throws WorkbookReadError (FileUnavailable) when the folder takes no
+    // file.
+    explicit ScratchFile(ScratchKind kind = ScratchKind::Nameless);
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     ~ScratchFile();
@@ -20,7 +24,8 @@ public:
     // Appends every byte; throws WorkbookReadError (FileUnavailable) on failure, saying so when
     // the folder is full.
     void Write(std::string_view bytes);
-    // A descriptor of its own on the file, which the caller closes.
+    // A descriptor of its own on the file, open for reading (pread: it shares the position with
+    // this one), which the caller closes.
     int Duplicate() const;
 
 private:

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <utility>
 
-#include <unistd.h>
 #include <zip.h>
 
 #include "engine/WorksheetAccess.h"
 #include "workbook/RawInflate.h"
 #include "workbook/ReadFailure.h"
+#include "workbook/ZipDescriptorSource.h"
 
 namespace quillmere {
 
@@ -126,28 +126,31 @@ ZipArchive ZipArchive::FromBytes(std::string bytes)
 
 ZipArchive ZipArchive::FromDescriptor(int fd)
 {
-    struct Descriptor {
-        explicit Descriptor(int owned)
-            : fd(owned)
-        { }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        ~Descriptor() { ::close(fd); }
-        int fd;
-    };
-    auto owner = std::make_shared<const Descriptor>(fd);
-    ZipArchive archive = Open("/proc/self/fd/" + std::to_string(fd));
-    archive.m_descriptor = std::move(owner);
-    return archive;
+    return OpenDescriptor(std::make_shared<const OwnedDescriptor>(fd));
 }
 
 ZipArchive ZipArchive::Reopen() const
 {
     if (m_bytes)
         return OpenBytes(m_bytes);
-    ZipArchive again = Open(m_file);
-    again.m_descriptor = m_descriptor;
-    return again;
+    if (m_descriptor)
+        return OpenDescriptor(m_descriptor);
+    return Open(m_file);
+}
+
+ZipArchive ZipArchive::OpenDescriptor(std::shared_ptr<const OwnedDescriptor> file)
+{
+    const DescriptorFile looked = LookAt(*file);
+    if (!looked.regular)
+        throw WorkbookReadError(ReadFailureKind::FileUnavailable, "не файл");
+    if (looked.size == 0)
+        throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не архив zip: файл пуст");
+    zip_source_t* source = DescriptorSource(file, looked.size);
+    if (!source)
+        throw std::bad_alloc();
+    ZipArchive archive(OpenSource(source, looked.head), {}, nullptr);
+    archive.m_descriptor = std::move(file);
+    return archive;
 }
 
 ZipArchive ZipArchive::OpenBytes(std::shared_ptr<const std::string> owned)
@@ -155,19 +158,25 @@ ZipArchive ZipArchive::OpenBytes(std::shared_ptr<const std::string> owned)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(owned->data(), owned->size(), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
+    zip_error_fini(&error);
+    if (!source)
         throw std::bad_alloc();
-    }
+    zip* archive = OpenSource(source, *owned);
+    return ZipArchive(archive, {}, std::move(owned));
+}
+
+zip* ZipArchive::OpenSource(zip_source* source, std::string_view head)
+{
+    zip_error_t error;
+    zip_error_init(&error);
     zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
     if (!archive) {
         zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        ThrowOpenError(code, StartsLikeZip(*owned));
+        ThrowOpenError(code, StartsLikeZip(head));
     }
-    zip_error_fini(&error);
-    return ZipArchive(archive, {}, std::move(owned));
+    return archive;
 }
 
 bool ZipArchive::Contains(std::string_view name) const

@@ -10,9 +10,11 @@
 
 struct zip;
 struct zip_file;
+struct zip_source;
 
 namespace quillmere {
 
+class OwnedDescriptor;
 class RawInflate;
 
 // What a zip container holds, told by its entries and not by the file's name.
@@ -38,8 +40,8 @@ public:
     static ZipArchive Open(const std::filesystem::path& file);
     static ZipArchive FromBytes(std::string bytes);
     // The archive in an open file, which it takes: the descriptor is closed when the last handle
-    // on it goes. Each handle reads through the descriptor's /proc/self/fd link, with a position
-    // of its own, so the file may have no name. Fails as Open and FromBytes do.
+    // on it goes. Each handle reads the descriptor at a position of its own, so the file may have
+    // no name and /proc need not be there. Fails as Open and FromBytes do.
     static ZipArchive FromDescriptor(int fd);
 
     ZipArchive(ZipArchive&&) noexcept;
@@ -62,11 +64,15 @@ public:
 private:
     ZipArchive(zip* archive, std::filesystem::path file, std::shared_ptr<const std::string> bytes);
     static ZipArchive OpenBytes(std::shared_ptr<const std::string> bytes);
+    static ZipArchive OpenDescriptor(std::shared_ptr<const OwnedDescriptor> file);
+    // Takes the source, whether or not it opens; `head` is the file's start, to tell a zip cut
+    // short from a file that is none.
+    static zip* OpenSource(zip_source* source, std::string_view head);
 
     zip* m_archive = nullptr;
-    std::filesystem::path m_file;               // the file an Open archive reads
-    std::shared_ptr<const std::string> m_bytes; // the memory a FromBytes archive reads
-    std::shared_ptr<const void> m_descriptor;   // the file a FromDescriptor archive reads
+    std::filesystem::path m_file;                        // the file an Open archive reads
+    std::shared_ptr<const std::string> m_bytes;          // the memory a FromBytes archive reads
+    std::shared_ptr<const OwnedDescriptor> m_descriptor; // the file a FromDescriptor archive reads
 };
 
 // Inflates one entry in chunks; lives no longer than its archive.

@@ -11,6 +11,8 @@
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/Ole2Bytes.h"
 #include "tests/support/ReaderFailure.h"
@@ -19,6 +21,7 @@
 #include "workbook/EncryptedPackage.h"
 #include "workbook/Ole2Container.h"
 #include "workbook/ReadFailure.h"
+#include "workbook/ScratchFile.h"
 #include "workbook/XlsWorkbook.h"
 
 namespace quillmere {
@@ -190,6 +193,44 @@ TEST(EncryptedXlsx, AnUnusableTemporaryFolderIsNamedInTheError)
     const ReadOutcome refused
         = ReadFirstSheet([] { return OpenXlsWorkbook(RealWorld("password-agile.xlsx")); });
     EXPECT_EQ(refused.kind, ReadFailureKind::Encrypted) << refused.message;
+}
+
+// Either kind of scratch file: the named one is what a file system without nameless files gets.
+TEST(ScratchFile, LeavesNoNameAndReadsBackForItsOwnerAlone)
+{
+    std::string bytes;
+    for (int i = 0; i < 100'000; ++i)
+        bytes += static_cast<char>(i * 13);
+    for (const ScratchKind kind : { ScratchKind::Nameless, ScratchKind::Named }) {
+        SCOPED_TRACE(kind == ScratchKind::Named ? "named" : "nameless");
+        TempDir scratch;
+        const TemporaryFolderSetting setting(scratch.path());
+        {
+            ScratchFile file(kind);
+            EXPECT_TRUE(IsEmpty(scratch.path()));
+            file.Write(std::string_view(bytes).substr(0, 5));
+            file.Write(std::string_view(bytes).substr(5));
+            const int fd = file.Duplicate();
+            struct stat facts { };
+            ASSERT_EQ(::fstat(fd, &facts), 0);
+            EXPECT_EQ(facts.st_nlink, 0u);
+            EXPECT_EQ(facts.st_mode & 077, 0u) << std::oct << facts.st_mode;
+            std::string back(bytes.size() + 1, '\0');
+            EXPECT_EQ(::pread(fd, back.data(), back.size(), 0), static_cast<ssize_t>(bytes.size()));
+            back.pop_back();
+            EXPECT_TRUE(back == bytes);
+            ::close(fd);
+        }
+        EXPECT_TRUE(IsEmpty(scratch.path()));
+        const TemporaryFolderSetting missing(scratch.path() / "нет такой");
+        try {
+            ScratchFile file(kind);
+            ADD_FAILURE() << "made";
+        } catch (const WorkbookReadError& e) {
+            EXPECT_EQ(e.Kind(), ReadFailureKind::FileUnavailable);
+            EXPECT_NE(std::string(e.what()).find("нет такой"), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

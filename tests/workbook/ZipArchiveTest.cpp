@@ -2,15 +2,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "engine/WorksheetAccess.h"
 #include "tests/support/StoredZip.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/ReadFailure.h"
 
 namespace quillmere {
 namespace {
@@ -163,6 +170,96 @@ TEST(ZipArchive, RefusesDeflate64ByName)
     } catch (const WorksheetError& e) {
         EXPECT_NE(std::string(e.what()).find("Deflate64"), std::string::npos) << e.what();
     }
+}
+
+// `bytes` in a file that has no name by the time the descriptor is returned.
+int UnnamedFile(const std::string& bytes)
+{
+    const TempDir folder;
+    const std::filesystem::path path = folder.path() / "book.zip";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::filesystem::remove(path);
+    return fd;
+}
+
+// Reads the two entries of an archive of FromDescriptor and of a Reopen of it by turns, chunk
+// for chunk: each handle keeps its own place in the file. Empty when all agrees, else what not.
+std::string ReadByTurns(int fd, const std::string& big, const std::string& small)
+{
+    const ZipArchive first = ZipArchive::FromDescriptor(fd);
+    const ZipArchive second = first.Reopen();
+    ZipEntryReader a = first.OpenEntry("big.xml");
+    ZipEntryReader b = second.OpenEntry("small.xml");
+    std::string readA;
+    std::string readB;
+    char chunk[4093];
+    for (bool more = true; more;) {
+        const std::size_t gotA = a.Read(chunk, sizeof chunk);
+        readA.append(chunk, gotA);
+        const std::size_t gotB = b.Read(chunk, 100);
+        readB.append(chunk, gotB);
+        more = gotA > 0 || gotB > 0;
+    }
+    if (readA != big)
+        return "big.xml differs";
+    if (readB != small)
+        return "small.xml differs";
+    if (second.ReadSmallEntry("big.xml", big.size()) != big)
+        return "big.xml differs read again";
+    return {};
+}
+
+struct TwoEntryZip {
+    std::string big = Varied(1 << 20);
+    std::string small = Varied(5000);
+    std::string bytes = RawZip(
+        { { "big.xml", Deflate(big), 8, Crc32(big), static_cast<std::uint32_t>(big.size()) },
+            { "small.xml", small, 0, Crc32(small), static_cast<std::uint32_t>(small.size()) } });
+};
+
+TEST(ZipArchive, ReadsAnOpenFileThroughHandlesOfTheirOwn)
+{
+    const TwoEntryZip zip;
+    EXPECT_EQ(ReadByTurns(UnnamedFile(zip.bytes), zip.big, zip.small), "");
+    // What Open refuses, the descriptor's archive refuses alike.
+    EXPECT_THROW(ZipArchive::FromDescriptor(UnnamedFile("")), WorkbookReadError);
+    EXPECT_THROW(ZipArchive::FromDescriptor(UnnamedFile("not a zip at all")), WorkbookReadError);
+    EXPECT_THROW(ZipArchive::FromDescriptor(UnnamedFile(zip.bytes.substr(0, zip.bytes.size() / 2))),
+        WorksheetError);
+}
+
+// Where /proc is not mounted (a container, a sandbox), the descriptor is all there is.
+TEST(ZipArchive, ReadsAnOpenFileWhereProcIsMissing)
+{
+    const TwoEntryZip zip;
+    const int fd = UnnamedFile(zip.bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In a mount namespace of its own, with an empty folder over /proc.
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        if (::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(3);
+        try {
+            ::_exit(ReadByTurns(fd, zip.big, zip.small).empty() ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace to be had here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: bytes differ, 2: an error, 3: /proc still there";
 }
 
 TEST(ZipArchive, RefusesBytesThatAreNoZip)
