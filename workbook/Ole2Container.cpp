@@ -3,16 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <vector>
 
 #include <gsf/gsf.h>
 
 #include "workbook/Crypto.h"
+#include "workbook/Ole2Mend.h"
 #include "workbook/ReadFailure.h"
 
 namespace quillmere {
@@ -20,9 +17,6 @@ namespace quillmere {
 namespace {
 // Nothing a price list needs comes near this; a larger stream is refused before it is read.
 constexpr std::size_t kMaxStreamBytes = std::size_t { 512 } << 20;
-constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t { 1 } << 30;
-
-using InputPtr = std::unique_ptr<GsfInput, decltype(&g_object_unref)>;
 using InfilePtr = std::unique_ptr<GsfInfile, decltype(&g_object_unref)>;
 
 void InitGsf()
@@ -89,10 +83,8 @@ void ReadInto(GsfInput* stream, char* out, std::size_t size, const std::string& 
 
 } // namespace
 
-// The stream and what it is read from: the container, its input, and the mended copy of the
-// file when the input reads that.
+// The stream and what it is read from: the container and its input.
 struct Ole2StreamReader::Source {
-    std::shared_ptr<const std::string> memory;
     InputPtr root { nullptr, g_object_unref };
     InfilePtr ole { nullptr, g_object_unref };
     InputPtr stream { nullptr, g_object_unref };
@@ -134,75 +126,16 @@ BiffStream ReadWorkbookStream(GsfInfile* ole, int index)
     return bytes;
 }
 
-// Four-byte values of the allocation table: a sector number, or one of these marks.
-constexpr std::uint32_t kFirstMark = 0xFFFFFFFC; // DIFAT, FAT, end of chain, free
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-
-std::uint32_t Le32At(std::string_view bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-// libgsf refuses a whole container for one link of its allocation table that points past the
-// file (or holds a reserved value), even in sectors no stream uses. In a copy such links end
-// their chain instead, so that the sound chains read as they are; nullopt when nothing was
-// mended or the header is beyond sense.
-std::optional<std::string> MendAllocationTable(std::string bytes)
-{
-    if (bytes.size() < 512)
-        return std::nullopt;
-    const unsigned shift = static_cast<unsigned char>(bytes[0x1E]);
-    if (shift != 9 && shift != 12)
-        return std::nullopt;
-    const std::size_t sectorBytes = std::size_t { 1 } << shift;
-    const std::size_t sectors = bytes.size() / sectorBytes - 1;
-    const auto offsetOf
-        = [&](std::uint32_t sector) { return (std::size_t { sector } + 1) << shift; };
-    // The sectors of the table: 109 in the header, the rest in a chain of DIFAT sectors.
-    std::vector<std::uint32_t> tableSectors;
-    const std::uint32_t count = Le32At(bytes, 0x2C);
-    for (std::size_t i = 0; i < 109 && tableSectors.size() < count; ++i)
-        tableSectors.push_back(Le32At(bytes, 0x4C + 4 * i));
-    std::uint32_t difat = Le32At(bytes, 0x44);
-    for (std::size_t steps = 0; tableSectors.size() < count && difat < sectors && steps < sectors;
-         ++steps) {
-        const std::size_t at = offsetOf(difat);
-        for (std::size_t i = 0; i + 1 < sectorBytes / 4 && tableSectors.size() < count; ++i)
-            tableSectors.push_back(Le32At(bytes, at + 4 * i));
-        difat = Le32At(bytes, at + sectorBytes - 4);
-    }
-    bool mended = false;
-    for (const std::uint32_t sector : tableSectors) {
-        if (sector >= sectors)
-            return std::nullopt; // the table itself is lost
-        const std::size_t at = offsetOf(sector);
-        for (std::size_t i = 0; i < sectorBytes / 4; ++i) {
-            const std::uint32_t link = Le32At(bytes, at + 4 * i);
-            if (link < sectors || link >= kFirstMark)
-                continue;
-            for (int k = 0; k < 4; ++k)
-                bytes[at + 4 * i + static_cast<std::size_t>(k)]
-                    = static_cast<char>(kEndOfChain >> (8 * k));
-            mended = true;
-        }
-    }
-    if (!mended)
-        return std::nullopt;
-    return bytes;
-}
-
 InputPtr Referenced(GsfInput* input)
 {
     g_object_ref(input);
     return InputPtr(input, g_object_unref);
 }
 
-// `memory`, when set, is what `input` reads.
-Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& fileBytes,
-    std::shared_ptr<const std::string> memory = nullptr)
+// Whether a container whose allocation table libgsf refuses is mended and read again.
+enum class Mending { Allowed, Done };
+
+Ole2Contents ReadContents(GsfInput* input, Mending mending)
 {
     GError* error = nullptr;
     InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
@@ -210,13 +143,9 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
         const std::string reason = ErrorText(error);
         if (reason.find("signature") != std::string::npos)
             throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
-        if (fileBytes && reason.find("allocation table") != std::string::npos) {
-            if (std::optional<std::string> mended = MendAllocationTable(fileBytes())) {
-                auto copy = std::make_shared<const std::string>(std::move(*mended));
-                InputPtr again(gsf_input_memory_new(reinterpret_cast<const guint8*>(copy->data()),
-                                   static_cast<gsf_off_t>(copy->size()), FALSE),
-                    g_object_unref);
-                Ole2Contents contents = ReadContents(again.get(), {}, std::move(copy));
+        if (mending == Mending::Allowed && reason.find("allocation table") != std::string::npos) {
+            if (const InputPtr mended = MendAllocationTable(input)) {
+                Ole2Contents contents = ReadContents(mended.get(), Mending::Done);
                 contents.mendedAllocationTable = true;
                 return contents;
             }
@@ -243,7 +172,6 @@ Ole2Contents ReadContents(GsfInput* input, const std::function<std::string()>& f
     source->name = "EncryptedPackage";
     source->stream = OpenChild(ole.get(), package, source->name, source->size);
     source->ole = std::move(ole);
-    source->memory = std::move(memory);
     source->root = Referenced(input);
     contents.encryptedPackage = std::make_unique<Ole2StreamReader>(std::move(source));
     return contents;
@@ -262,20 +190,7 @@ Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
     if (!input)
         throw WorkbookReadError(
             ReadFailureKind::FileUnavailable, "файл не открывается (" + ErrorText(error) + ")");
-    return ReadContents(input.get(), [&file] {
-        // Mending needs the file in memory; one past this is refused as damaged, as before.
-        std::error_code sizeError;
-        const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
-        std::string bytes;
-        if (!sizeError && size <= kMaxFileBytes) {
-            // Read at its known size: grown as it is read, the buffer would live twice.
-            bytes.resize(static_cast<std::size_t>(size));
-            std::ifstream in(file, std::ios::binary);
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(in.gcount()));
-        }
-        return bytes;
-    });
+    return ReadContents(input.get(), Mending::Allowed);
 }
 
 Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
@@ -286,7 +201,7 @@ Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
         g_object_unref);
     if (!input)
         throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
-    return ReadContents(input.get(), [fileBytes] { return std::string(fileBytes); });
+    return ReadContents(input.get(), Mending::Allowed);
 }
 
 } // namespace quillmere

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gcrypt.h>
@@ -193,6 +195,117 @@ TEST(EncryptedXlsx, AnUnusableTemporaryFolderIsNamedInTheError)
     const ReadOutcome refused
         = ReadFirstSheet([] { return OpenXlsWorkbook(RealWorld("password-agile.xlsx")); });
     EXPECT_EQ(refused.kind, ReadFailureKind::Encrypted) << refused.message;
+}
+
+// A container of 4096-byte sectors written to `path` by hand, its streams' bytes left as holes
+// of the file: streams of any size cost the disk only their allocation table. Each stream is
+// a name and a size of at least 4096 bytes (smaller ones would go to the mini stream).
+void WriteSparseContainer(
+    const fs::path& path, const std::vector<std::pair<std::string, std::uint64_t>>& streams)
+{
+    constexpr std::uint64_t kSector = 4096;
+    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD,
+                            kDifat = 0xFFFFFFFC;
+    std::uint64_t data = 0;
+    for (const auto& [name, size] : streams)
+        data += (size + kSector - 1) / kSector;
+    // The table's own sectors, those of its overflow list, one of the directory, the data.
+    std::uint64_t fat = 1, difat = 0;
+    for (int i = 0; i < 4; ++i) {
+        difat = fat > 109 ? (fat - 109 + 1022) / 1023 : 0;
+        fat = (fat + difat + 1 + data + 1023) / 1024;
+    }
+    std::vector<std::uint32_t> table((fat)*1024, kFree);
+    std::uint32_t next = 0;
+    for (std::uint64_t i = 0; i < fat; ++i)
+        table[next++] = kFat;
+    for (std::uint64_t i = 0; i < difat; ++i)
+        table[next++] = kDifat;
+    const std::uint32_t directory = next++;
+    table[directory] = kEnd;
+    std::string entries(kSector, '\0');
+    const auto put32 = [](std::string& bytes, std::uint64_t at, std::uint64_t value) {
+        for (std::uint64_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    const auto entry = [&](std::size_t index, const std::string& name, int type,
+                           std::uint32_t start, std::uint64_t size) {
+        const std::size_t at = index * 128;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            entries[at + 2 * i] = name[i];
+        entries[at + 0x40] = static_cast<char>(2 * (name.size() + 1));
+        entries[at + 0x42] = static_cast<char>(type);
+        entries[at + 0x43] = 1; // black
+        put32(entries, at + 0x44, kFree);
+        put32(entries, at + 0x48, index + 1 < streams.size() + 1 && index > 0 ? index + 1 : kFree);
+        put32(entries, at + 0x4C, index == 0 ? 1 : kFree);
+        put32(entries, at + 0x74, start);
+        put32(entries, at + 0x78, size);
+        put32(entries, at + 0x7C, size >> 32);
+    };
+    entry(0, "Root Entry", 5, kEnd, 0);
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        const std::uint64_t sectors = (streams[s].second + kSector - 1) / kSector;
+        entry(s + 1, streams[s].first, 2, next, streams[s].second);
+        for (std::uint64_t i = 0; i < sectors; ++i, ++next)
+            table[next] = i + 1 < sectors ? next + 1 : kEnd;
+    }
+    std::string header(kSector, '\0');
+    header.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    put32(header, 0x18, 0x0004003E); // version 4
+    put32(header, 0x1C, 0x000CFFFE); // little-endian, sectors of 2^12 bytes
+    header[0x20] = 6;
+    put32(header, 0x28, 1);
+    put32(header, 0x2C, fat);
+    put32(header, 0x30, directory);
+    put32(header, 0x38, 4096);
+    put32(header, 0x3C, kEnd);
+    put32(header, 0x44, difat > 0 ? fat : kEnd);
+    put32(header, 0x48, difat);
+    std::string lists((1 + fat + difat) * kSector, '\0');
+    lists.replace(0, kSector, header);
+    for (std::uint64_t i = 0; i < 109; ++i)
+        put32(lists, 0x4C + 4 * i, i < fat ? i : kFree);
+    for (std::uint64_t i = 0; i < table.size(); ++i)
+        put32(lists, kSector + 4 * i, table[i]);
+    for (std::uint64_t d = 0; d < difat; ++d) {
+        const std::uint64_t at = (1 + fat + d) * kSector;
+        for (std::uint64_t i = 0; i < 1023; ++i) {
+            const std::uint64_t listed = 109 + d * 1023 + i;
+            put32(lists, at + 4 * i, listed < fat ? listed : kFree);
+        }
+        put32(lists, at + 4092, d + 1 < difat ? fat + d + 1 : kEnd);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << lists << entries;
+    out.close();
+    fs::resize_file(path, (1 + std::uint64_t { next }) * kSector);
+}
+
+// Streams that say they are larger than any price list are refused by name before they are
+// read: nothing of them is taken into memory.
+TEST(EncryptedXlsx, AStreamPast512MiBIsRefusedWithAReason)
+{
+    constexpr std::uint64_t kPast = (std::uint64_t { 512 } << 20) + 1;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint64_t>> streams;
+    };
+    const Case cases[] = {
+        { "EncryptedPackage", { { "EncryptionInfo", 4096 }, { "EncryptedPackage", kPast } } },
+        { "EncryptionInfo", { { "EncryptionInfo", kPast }, { "EncryptedPackage", 4096 } } },
+        { "Workbook", { { "Workbook", kPast } } },
+    };
+    TempDir folder;
+    const fs::path file = folder.path() / "large.xlsx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSparseContainer(file, c.streams);
+        const ReadOutcome outcome = ReadFirstSheet([&file] { return OpenXlsWorkbook(file); });
+        EXPECT_EQ(outcome.phase, ReadPhase::Open);
+        EXPECT_EQ(outcome.kind, ReadFailureKind::TooLarge) << outcome.message;
+        EXPECT_EQ(outcome.message, std::string("поток ") + c.what + " больше 512 МиБ");
+    }
 }
 
 // Either kind of scratch file: the named one is what a file system without nameless files gets.
