@@ -54,6 +54,11 @@ void SheetStore::HandOn(int lastRow)
     rows.m_cells = std::move(m_cells);
     rows.m_text = std::move(m_text);
     rows.m_rowFonts.swap(m_rowFonts);
+    if (Rows room; m_sink->SpareRoom(room)) {
+        m_cells = std::move(room.m_cells);
+        m_text = std::move(room.m_text);
+        m_rowFonts.swap(room.m_rowFonts);
+    }
     KeepRowsAfter(rows);
     rows.m_fontBase = static_cast<FontId>(m_fontsHandedOn);
     rows.m_fonts.assign(
@@ -67,6 +72,17 @@ void SheetStore::HandOn(int lastRow)
     rows.m_cutTexts = m_cutTexts;
     m_nextRow = lastRow + 1;
     m_sink->Take(std::move(rows));
+}
+
+void SheetStore::Rows::Clear()
+{
+    MappedArray<Cell> cells = std::move(m_cells);
+    MappedArray<char> text = std::move(m_text);
+    *this = Rows {};
+    cells.resize(0);
+    text.resize(0);
+    m_cells = std::move(cells);
+    m_text = std::move(text);
 }
 
 void SheetStore::KeepRowsAfter(Rows& rows)

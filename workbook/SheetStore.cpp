@@ -209,6 +209,9 @@ void SheetStore::Finish()
     if (m_sink) {
         if (m_nextRow <= m_maxRows)
             HandOn(m_maxRows);
+        // The room handed back for more rows is of no use now.
+        m_cells = MappedArray<Cell> {};
+        m_text = MappedArray<char> {};
         m_finished = true;
         return;
     }

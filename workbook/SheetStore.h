@@ -140,6 +140,9 @@ public:
             return m_cells.size() * sizeof(Cell) + m_text.size()
                 + m_rowFonts.size() * sizeof(m_rowFonts[0]);
         }
+        // No rows any more, but the memory they took is kept: a reader that fills it again
+        // finds its pages present.
+        void Clear();
 
     private:
         friend class SheetStore;
@@ -163,6 +166,9 @@ public:
         // Asked now and then while rows are added, so that a read nobody waits for stops early;
         // true makes the store throw ReadStopped.
         virtual bool Stopped() const { return false; }
+        // Rows given before, emptied by Clear, for the store to fill anew instead of fresh
+        // memory, whose every page costs a fault; false when the sink has none.
+        virtual bool SpareRoom(Rows&) { return false; }
     };
     struct ReadStopped { };
 

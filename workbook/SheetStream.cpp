@@ -38,11 +38,31 @@ public:
         m_changed.notify_all();
     }
     bool Stopped() const override { return m_stopFlag.load(std::memory_order_relaxed); }
+    bool SpareRoom(SheetStore::Rows& room) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return false;
+        room = std::move(m_spare.back());
+        m_spare.pop_back();
+        return true;
+    }
+    // The room of a batch the window has taken, for the reader to fill again. Kept only while
+    // the reader may still fill some: after its end it would be memory nobody uses.
+    void GiveBack(SheetStore::Rows&& rows)
+    {
+        rows.Clear();
+        const std::lock_guard lock(m_mutex);
+        if (!m_ended && !m_stopped && m_spare.size() < kSpareRooms)
+            m_spare.push_back(std::move(rows));
+    }
 
     // The reader's last word: the end of the part, or its failure.
     void End(std::exception_ptr failure)
     {
+        std::vector<SheetStore::Rows> spare; // let go of outside the lock
         const std::lock_guard lock(m_mutex);
+        spare.swap(m_spare);
         m_failure = failure;
         m_ended = true;
         m_changed.notify_all();
@@ -85,11 +105,16 @@ public:
     }
 
 private:
+    // One batch's room in use by the reader while the window takes another is the steady state
+    // when the run is the slower end; a second spare covers the turns when it is not.
+    static constexpr std::size_t kSpareRooms = 2;
+
     const std::size_t m_maxBytes;
     const std::function<ReadRepairs()> m_repairs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_queue;
+    std::vector<SheetStore::Rows> m_spare;
     std::size_t m_bytes = 0;
     int m_lastCellRow = 0;
     bool m_readerWaits = false;
@@ -164,6 +189,7 @@ bool StreamedSheet::TakeNext()
     static const std::vector<MergedArea> kNoMerges;
     m_window.TakeRows(
         std::move(batch->rows), m_parts.resolve, m_parts.merges ? *m_parts.merges : kNoMerges);
+    m_queue->GiveBack(std::move(batch->rows));
     m_repairs = batch->repairs;
     return true;
 }
