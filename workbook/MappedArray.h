@@ -116,7 +116,8 @@ private:
         return (count * sizeof(T) + kPage - 1) / kPage * kPage / sizeof(T);
     }
 
-    void Reserve(std::size_t wanted)
+    // Out of line: the adds that pass it on the way are many and must stay small.
+    [[gnu::noinline]] void Reserve(std::size_t wanted)
     {
         const std::size_t capacity = PageRound(std::max(wanted, m_capacity * 2));
         if (capacity > (std::size_t { 1 } << 40) / sizeof(T))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -33,18 +34,24 @@ ValueType ValueTypeOf(const std::string_view* type)
     if (!type)
         return ValueType::Number;
     const std::string_view t = *type;
-    if (t == "s")
-        return ValueType::SharedString;
+    if (t.size() == 1) { // by its one letter: nearly every typed cell is a shared string
+        switch (t[0]) {
+        case 's':
+            return ValueType::SharedString;
+        case 'b':
+            return ValueType::Boolean;
+        case 'e':
+            return ValueType::Error;
+        case 'd':
+            return ValueType::IsoDate;
+        default:
+            return ValueType::Number;
+        }
+    }
     if (t == "inlineStr")
         return ValueType::InlineString;
     if (t == "str")
         return ValueType::FormulaString;
-    if (t == "b")
-        return ValueType::Boolean;
-    if (t == "e")
-        return ValueType::Error;
-    if (t == "d")
-        return ValueType::IsoDate;
     return ValueType::Number;
 }
 
@@ -139,13 +146,13 @@ private:
     {
         if (!style)
             return 0;
-        const auto index = ParseXmlInteger(*style);
-        if (!index || *index < 0
-            || (static_cast<std::size_t>(*index) >= m_formats.size() && *index != 0)) {
+        long long index = 0;
+        if (!ParseXmlInteger(*style, index) || index < 0
+            || (static_cast<std::size_t>(index) >= m_formats.size() && index != 0)) {
             m_repairs.Note(Repair::UnknownCellFormat);
             return 0;
         }
-        return static_cast<std::size_t>(*index);
+        return static_cast<std::size_t>(index);
     }
 
     CellFont FontOf(std::size_t format) const
@@ -307,10 +314,11 @@ private:
         if (m_value.empty())
             return false;
         // The strings are read at the same time: the cell gets its text once they are.
-        const auto index = ParseXmlInteger(m_value);
-        if (!index || *index < 0 || *index > std::numeric_limits<std::uint32_t>::max())
+        long long index = 0;
+        if (!ParseXmlInteger(m_value, index) || index < 0
+            || index > std::numeric_limits<std::uint32_t>::max())
             ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
-        m_store.AddPendingCell(m_cellRow, m_column, static_cast<std::uint32_t>(*index), font);
+        m_store.AddPendingCell(m_cellRow, m_column, static_cast<std::uint32_t>(index), font);
         return true;
     }
 
@@ -345,8 +353,8 @@ private:
                 m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
                 return true;
             }
-        } else if (const auto number = FormatXmlNumber(m_value)) {
-            m_store.AddCell(m_cellRow, m_column, *number, font);
+        } else if (FormatXmlNumberInPlace(m_value)) { // the value is not needed as written
+            m_store.AddCell(m_cellRow, m_column, m_value, font);
             return true;
         }
         return false;

@@ -117,6 +117,18 @@ void KnownRow::Set(std::string_view rowNumber, int row)
 
 bool KnownRow::ParseCellReference(std::string_view reference, int& row, int& column) const
 {
+    // One capital letter and the row's digits: nearly every reference of a sheet of few columns.
+    if (m_size != 0 && reference.size() == m_size + 1) {
+        const unsigned letter = static_cast<unsigned char>(reference[0]) - unsigned { 'A' };
+        std::size_t i = 0;
+        while (i < m_size && m_digits[i] == reference[1 + i])
+            ++i;
+        if (letter < 26 && i == m_size) {
+            column = static_cast<int>(letter) + 1;
+            row = m_row;
+            return true;
+        }
+    }
     const std::size_t letters = ColumnLetters(reference, column);
     if (letters != 0 && m_size != 0 && reference.size() - letters == m_size) {
         std::size_t i = 0; // a few bytes: compared in line, not by a call of memcmp

@@ -75,7 +75,7 @@ SheetOutline ReadSheetOutline(
     constexpr std::string_view kDimension = "dimension ref=\"";
     SheetOutline outline;
     ZipEntryReader entry = archive.OpenEntry(part);
-    std::string buffer(std::size_t { 1 } << 20, '\0');
+    std::string buffer(std::size_t { 128 } << 10, '\0');
     std::string tail; // the end of the bytes before, for a name split between two reads
     bool first = true;
     bool mayMerge = false;

@@ -132,11 +132,14 @@ std::optional<long long> ParseXmlIntegerInAnyForm(std::string_view text)
 }
 
 namespace {
-// The text with a decimal comma when it is what FormatNumber would print for its value: an
-// optional minus, an integer part without leading zeros, a fraction without trailing zeros, at
-// most 15 significant digits, and no value below 1E-4 (those take the exponent form).
-std::optional<std::string> PlainDecimal(std::string_view text)
+// Whether the text is what FormatNumber prints for its number but for the decimal point, where
+// FormatNumber writes a comma; `point` gets where the point is (npos for none).
+bool IsPlainDecimal(std::string_view text, std::size_t& point)
 {
+    // Plain: an optional minus, an integer part without leading zeros, a fraction without
+    // trailing zeros, at most 15 significant digits, and no value below 1E-4 (those take the
+    // exponent form).
+    point = std::string_view::npos;
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative)
@@ -146,43 +149,52 @@ std::optional<std::string> PlainDecimal(std::string_view text)
         ++i;
     const std::size_t intDigits = i - intStart;
     if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
-        return std::nullopt;
+        return false;
     const bool zeroInteger = text[intStart] == '0';
     std::size_t fractionDigits = 0;
     std::size_t leadingZeros = 0;
     if (i < text.size() && text[i] == '.') {
+        point = i;
         const std::size_t fractionStart = ++i;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             ++i;
         fractionDigits = i - fractionStart;
         if (fractionDigits == 0 || text[i - 1] == '0')
-            return std::nullopt;
+            return false;
         while (leadingZeros < fractionDigits && text[fractionStart + leadingZeros] == '0')
             ++leadingZeros;
     }
     if (i != text.size())
-        return std::nullopt;
+        return false;
     if (zeroInteger) {
         if (fractionDigits == 0)
-            return negative ? std::nullopt : std::optional<std::string>("0");
-        if (leadingZeros > 3 || fractionDigits - leadingZeros > 15)
-            return std::nullopt;
-    } else if (intDigits + fractionDigits > 15) {
-        return std::nullopt;
+            return !negative;
+        return leadingZeros <= 3 && fractionDigits - leadingZeros <= 15;
     }
-    std::string out(text);
-    if (fractionDigits > 0)
-        out[intStart + intDigits] = ',';
-    return out;
+    return intDigits + fractionDigits <= 15;
 }
+
 } // namespace
+
+bool FormatXmlNumberInPlace(std::string& text)
+{
+    if (std::size_t point = 0; IsPlainDecimal(text, point)) {
+        if (point != std::string::npos)
+            text[point] = ',';
+        return true;
+    }
+    if (const auto value = ParseXmlDouble(text)) {
+        text = FormatNumber(*value);
+        return true;
+    }
+    return false;
+}
 
 std::optional<std::string> FormatXmlNumber(std::string_view text)
 {
-    if (auto plain = PlainDecimal(text))
-        return plain;
-    if (const auto value = ParseXmlDouble(text))
-        return FormatNumber(*value);
+    std::string out(text);
+    if (FormatXmlNumberInPlace(out))
+        return out;
     return std::nullopt;
 }
 

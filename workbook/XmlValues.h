@@ -48,18 +48,29 @@ std::string_view TrimXmlBlanks(std::string_view text);
 std::optional<double> ParseXmlDouble(std::string_view text);
 // ParseXmlInteger for the forms besides short plain digits: blanks, a sign, long numbers.
 std::optional<long long> ParseXmlIntegerInAnyForm(std::string_view text);
-inline std::optional<long long> ParseXmlInteger(std::string_view text)
+// The same as the optional form below, without the optional: false when the text holds no
+// integer. The handlers' hot paths read a number per cell with it.
+inline bool ParseXmlInteger(std::string_view text, long long& value)
 {
     // Short plain digits are the bulk (cell formats, string numbers): read in line.
     if (!text.empty() && text.size() <= 18) {
-        long long value = 0;
+        long long digits = 0;
         std::size_t i = 0;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = value * 10 + (text[i] - '0');
-        if (i == text.size())
-            return value;
+            digits = digits * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            value = digits;
+            return true;
+        }
     }
-    return ParseXmlIntegerInAnyForm(text);
+    const std::optional<long long> parsed = ParseXmlIntegerInAnyForm(text);
+    value = parsed.value_or(0);
+    return parsed.has_value();
+}
+inline std::optional<long long> ParseXmlInteger(std::string_view text)
+{
+    long long value = 0;
+    return ParseXmlInteger(text, value) ? std::optional<long long>(value) : std::nullopt;
 }
 std::optional<bool> ParseXmlBool(std::string_view text); // "1", "true", "0", "false"
 std::optional<bool> ParseXmlBool(const char* text);
@@ -67,5 +78,8 @@ std::optional<bool> ParseXmlBool(const char* text);
 // in that form (plain decimals of up to 15 significant digits) is copied, not printed anew: most
 // cells of a large sheet are such numbers.
 std::optional<std::string> FormatXmlNumber(std::string_view text);
+// The same in place, for a reader that keeps the value anyway: the text becomes FormatNumber of
+// its number; false, and the text as it was, when it holds none.
+bool FormatXmlNumberInPlace(std::string& text);
 
 } // namespace quillmere

@@ -22,9 +22,15 @@ TEST(FormatXmlNumber, AgreesWithFormatNumber)
         const auto value = ParseXmlDouble(text);
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(FormatXmlNumber(text), FormatNumber(*value));
+        std::string inPlace = text; // the readers' form must say the same
+        EXPECT_TRUE(FormatXmlNumberInPlace(inPlace));
+        EXPECT_EQ(inPlace, FormatNumber(*value));
     }
     EXPECT_EQ(FormatXmlNumber("12,5"), std::nullopt);
     EXPECT_EQ(FormatXmlNumber(""), std::nullopt);
+    std::string notNumber = "12,5";
+    EXPECT_FALSE(FormatXmlNumberInPlace(notNumber));
+    EXPECT_EQ(notNumber, "12,5");
 }
 
 TEST(DecodeXmlReferences, ResolvesKnownReferencesAndKeepsOtherAmpersands)
