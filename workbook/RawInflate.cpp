@@ -18,8 +18,8 @@ RawInflate::RawInflate(Source source, DeclaredEntry declared)
     , m_input(kInputChunk, '\0')
 {
     isal_inflate_init(m_state.get());
-    // Raw deflate whose CRC-32 (the one gzip and zip share) ISA-L keeps as it goes.
-    m_state->crc_flag = ISAL_GZIP_NO_HDR;
+    // Raw deflate whose CRC-32 (the one gzip and zip share) ISA-L keeps as it goes, if asked.
+    m_state->crc_flag = declared.checkCrc ? ISAL_GZIP_NO_HDR : ISAL_DEFLATE;
     m_state->avail_in = 0;
 }
 
@@ -75,7 +75,7 @@ void RawInflate::CheckEnd() const
 {
     if (m_inflated != m_declared.size)
         throw InflateError("данные короче заявленного размера");
-    if (m_state->crc != m_declared.crc)
+    if (m_declared.checkCrc && m_state->crc != m_declared.crc)
         throw InflateError("контрольная сумма не сходится");
 }
 

@@ -15,6 +15,7 @@ namespace quillmere {
 struct DeclaredEntry {
     std::uint64_t size = 0; // inflated
     std::uint32_t crc = 0;  // CRC-32 of the inflated bytes
+    bool checkCrc = true;   // false skips the CRC-32, which costs a quarter of the inflate
 };
 
 // A deflate stream that is damaged, ends early or disagrees with its declaration; the message (in

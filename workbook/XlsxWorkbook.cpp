@@ -74,7 +74,8 @@ SheetOutline ReadSheetOutline(
     constexpr std::string_view kMerge = "mergeCell";
     constexpr std::string_view kDimension = "dimension ref=\"";
     SheetOutline outline;
-    ZipEntryReader entry = archive.OpenEntry(part);
+    // The sheet's own read checks every byte of the part: this look needs no second CRC.
+    ZipEntryReader entry = archive.OpenEntry(part, EntryCheck::SizesOnly);
     std::string buffer(std::size_t { 128 } << 10, '\0');
     std::string tail; // the end of the bytes before, for a name split between two reads
     bool first = true;

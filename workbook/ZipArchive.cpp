@@ -185,7 +185,7 @@ bool ZipArchive::Contains(std::string_view name) const
     return zip_name_locate(m_archive, key.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
+ZipEntryReader ZipArchive::OpenEntry(std::string_view name, EntryCheck check) const
 {
     const std::string key(name);
     const zip_int64_t index = zip_name_locate(m_archive, key.c_str(), ZIP_FL_NOCASE);
@@ -221,7 +221,7 @@ ZipEntryReader ZipArchive::OpenEntry(std::string_view name) const
             [file, key](char* buffer, std::size_t capacity) {
                 return ZipEntryReader::ReadFile(file, key, buffer, capacity);
             },
-            DeclaredEntry { stat.size, stat.crc });
+            DeclaredEntry { stat.size, stat.crc, check == EntryCheck::Whole });
     }
     return reader;
 }

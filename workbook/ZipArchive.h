@@ -26,6 +26,12 @@ enum class ZipWorkbookKind {
 
 class ZipEntryReader;
 
+// What reading an entry checks of it besides its sizes.
+enum class EntryCheck {
+    Whole,     // its CRC-32 too
+    SizesOnly, // for a look at bytes that another read of the same entry checks whole
+};
+
 // A read-only zip archive, opened from a file or from bytes in memory. Every failure throws
 // WorksheetError with a reason in UTF-8. No declared size is trusted: an entry is inflated in
 // chunks, and reading stops with an error when it passes kMaxEntryBytes, its declared size, or
@@ -51,7 +57,7 @@ public:
     // Entry names match without regard to ASCII letter case, as package part names do.
     bool Contains(std::string_view name) const;
     // Fails when there is no such entry.
-    ZipEntryReader OpenEntry(std::string_view name) const;
+    ZipEntryReader OpenEntry(std::string_view name, EntryCheck check = EntryCheck::Whole) const;
     // The whole entry, or nullopt when it is missing; fails when it is longer than `maxBytes`.
     std::optional<std::string> ReadSmallEntry(std::string_view name, std::size_t maxBytes) const;
 

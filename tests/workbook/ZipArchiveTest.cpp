@@ -95,10 +95,11 @@ RawZipEntry DeflatedEntry(std::string data)
 }
 
 // Reads the one entry whole in chunks of `chunk` bytes; rethrows what the reader throws.
-std::string ReadWhole(const RawZipEntry& entry, std::size_t chunk)
+std::string ReadWhole(
+    const RawZipEntry& entry, std::size_t chunk, EntryCheck check = EntryCheck::Whole)
 {
     const ZipArchive archive = ZipArchive::FromBytes(RawZip({ entry }));
-    ZipEntryReader reader = archive.OpenEntry(entry.name);
+    ZipEntryReader reader = archive.OpenEntry(entry.name, check);
     std::string text;
     std::string buffer(chunk, '\0');
     while (const std::size_t got = reader.Read(buffer.data(), buffer.size()))
@@ -157,6 +158,18 @@ TEST(ZipArchive, RefusesDeflatedEntriesThatDisagreeWithTheDirectory)
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         }
     }
+}
+
+TEST(ZipArchive, LooksWithoutTheCrcOnlyWhenAskedAndStillChecksSizes)
+{
+    const std::string text = Varied(1 << 20);
+    RawZipEntry wrongCrc = DeflatedEntry(text);
+    wrongCrc.crc ^= 1;
+    EXPECT_EQ(ReadWhole(wrongCrc, 1 << 16, EntryCheck::SizesOnly), text);
+    EXPECT_THROW(ReadWhole(wrongCrc, 1 << 16), WorksheetError);
+    RawZipEntry longer = DeflatedEntry(text);
+    --longer.size;
+    EXPECT_THROW(ReadWhole(longer, 1 << 16, EntryCheck::SizesOnly), WorksheetError);
 }
 
 TEST(ZipArchive, RefusesDeflate64ByName)
