@@ -195,7 +195,10 @@ QString TProperties_frm::OutputFolder()
 ErrorCode TProperties_frm::RunConversion(const RunObserver& observer)
 {
     WorkbookFile sheet;
-    const ErrorCode result = quillmere::RunConversion(m_runParams, sheet, observer);
+    // An .ods does not say how many rows it has: its reader estimates them as it goes.
+    const RunObserver watched = WithEstimatedRows(
+        observer, [&sheet] { return sheet.EstimatedLastRow(); }, m_runParams.FirstRow);
+    const ErrorCode result = quillmere::RunConversion(m_runParams, sheet, watched);
     m_repairs = sheet.RepairsSummary(); // read on the GUI thread once the worker is joined
     return result;
 }

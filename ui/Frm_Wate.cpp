@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -47,6 +48,36 @@ QString EscapedText(const std::exception_ptr& escaped)
 }
 
 } // namespace
+
+RunObserver WithEstimatedRows(
+    const RunObserver& observer, std::function<int()> estimatedLastRow, int firstRow)
+{
+    if (!observer.started || !observer.progress)
+        return observer;
+    struct Told {
+        bool byRun = false; // the run's own figure, which is kept
+        std::int64_t rows = 0;
+    };
+    auto told = std::make_shared<Told>();
+    RunObserver watched = observer;
+    watched.started = [observer, told](std::int64_t rows) {
+        told->byRun = rows > 0;
+        told->rows = rows;
+        observer.started(rows);
+    };
+    watched.progress
+        = [observer, told, estimate = std::move(estimatedLastRow), firstRow](std::int64_t walked) {
+              observer.progress(walked);
+              if (told->byRun)
+                  return;
+              const std::int64_t rows = std::int64_t { estimate() } - firstRow + 1;
+              if (rows > told->rows) {
+                  told->rows = rows;
+                  observer.started(rows);
+              }
+          };
+    return watched;
+}
 
 TWhate_Frm::TWhate_Frm(ConversionSteps& steps, QWidget* mainWindow)
     : QDialog(nullptr,
@@ -156,7 +187,8 @@ void TWhate_Frm::ShowProgress()
         m_ui->Progress->setMaximum(maximum);
         m_ui->Progress->setValue(static_cast<int>(std::min<std::int64_t>(m_rowsWalked, maximum)));
     } else {
-        // A sheet read as it streams may not say how many rows it has: the bar shows work going on.
+        // A sheet read as it streams may not say how many rows it has, nor yet have an estimate of
+        // them: the bar shows work going on.
         m_ui->Progress->setRange(0, 0);
     }
     m_ui->L_PagesWritten->setText(PagesWrittenText(m_pagesWritten));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,13 @@ enum class RunFollowUp {
     Preview,
 };
 
+// The observer of a run on a sheet that may not say how many rows it has. While the run told
+// `started` 0, each progress report also tells `started` what `estimatedLastRow` (a sheet row,
+// asked on the run's thread) now gives, counted from `firstRow` on, whenever that has grown; a
+// figure the run told itself is kept as it is.
+RunObserver WithEstimatedRows(
+    const RunObserver& observer, std::function<int()> estimatedLastRow, int firstRow);
+
 // What the progress window asks of the main window.
 class ConversionSteps {
 public:
@@ -49,7 +57,8 @@ public:
     // GUI thread, after a validation: the folder the run will write to.
     virtual QString OutputFolder() = 0;
     // A worker thread. Converts with the settings of the last validation, which nothing changes
-    // while the progress window is up; touches no widget.
+    // while the progress window is up; touches no widget. The observer's `started` may be told
+    // again, with a larger figure, as an estimate of the rows grows (see WithEstimatedRows).
     virtual ErrorCode RunConversion(const RunObserver& observer) = 0;
     // GUI thread, once the progress window has closed after a run.
     virtual void RunDone(const RunReport& report, RunFollowUp followUp) = 0;

@@ -60,12 +60,13 @@ struct PendingCell {
 
 class TableHandler final : public XmlHandler {
 public:
+    // Its first element is the table's own.
     TableHandler(
-        SheetStore& store, const OdsStyles& styles, std::size_t tableIndex, ReadRepairs& repairs)
+        SheetStore& store, const OdsStyles& styles, ReadRepairs& repairs, OdsReadProgress* progress)
         : m_store(store)
         , m_styles(styles)
         , m_repairs(repairs)
-        , m_tableIndex(tableIndex)
+        , m_progress(progress)
         , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
         , m_cellText(styles)
     {
@@ -81,16 +82,7 @@ public:
             return;
         }
         if (!m_inTable) {
-            if (name == "office:spreadsheet") {
-                m_inSpreadsheet = true;
-            } else if (m_inSpreadsheet && name == "table:table") {
-                if (m_tables++ == m_tableIndex) {
-                    m_inTable = true;
-                    m_found = true;
-                } else {
-                    m_skipDepth = 1;
-                }
-            }
+            m_inTable = m_found = name == "table:table";
             return;
         }
         if (m_inCell) {
@@ -126,6 +118,8 @@ public:
             EndRow();
         } else if (name == "table:table") {
             m_inTable = false;
+            if (m_progress)
+                m_progress->tableRead.store(true, std::memory_order_release);
             RequestStop();
         }
     }
@@ -197,6 +191,8 @@ private:
             if (repeat > 1)
                 Spend(std::uint64_t(repeat - 1) * (m_rowCells.size() + 1));
             StoreRepeats(repeat);
+            if (m_progress && !m_rowCells.empty())
+                m_progress->lastCellRow.store(m_row + repeat - 1, std::memory_order_relaxed);
         }
         m_store.EndRow(m_row + repeat - 1); // the row's texts serve all its repeats, so only here
         m_row += repeat;
@@ -329,14 +325,12 @@ private:
     SheetStore& m_store;
     const OdsStyles& m_styles;
     ReadRepairs& m_repairs;
-    std::size_t m_tableIndex;
+    OdsReadProgress* m_progress;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
     std::unordered_map<std::string, StyleFont, NameHash, std::equal_to<>> m_styleFonts;
 
-    bool m_inSpreadsheet = false;
     bool m_inTable = false;
     bool m_found = false;
-    std::size_t m_tables = 0;
     int m_skipDepth = 0;
     std::uint64_t m_repeatedCells = 0;
 
@@ -363,10 +357,16 @@ private:
 } // namespace
 
 bool ReadOdsTable(const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex,
-    SheetStore& store, ReadRepairs& repairs)
+    SheetStore& store, ReadRepairs& repairs, OdsReadProgress* progress)
 {
-    TableHandler table(store, styles, tableIndex, repairs);
-    ParseXmlEntry(archive, "content.xml", table);
+    ZipEntryReader reader = archive.OpenEntry("content.xml");
+    if (progress)
+        progress->partBytes.store(reader.StatedSize(), std::memory_order_relaxed);
+    TableHandler table(store, styles, repairs, progress);
+    OdsTableRead read(reader.Name(), tableIndex, table, progress);
+    if (ReadEntryChunks(reader, [&read](std::string_view bytes) { return read.Feed(bytes); })
+        && !read.Finish())
+        return false;
     return table.Found();
 }
 

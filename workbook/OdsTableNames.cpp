@@ -48,16 +48,16 @@ const char* FindQuoteOrTagEnd(const char* p, const char* end)
 
 } // namespace
 
-void TableNameScanner::Feed(std::string_view chunk)
+std::size_t TableNameScanner::Feed(std::string_view chunk)
 {
     const char* at = chunk.data();
     const char* const end = at + chunk.size();
-    while (at < end) {
+    while (at < end && !m_stopped) {
         // Text, the insides of tags and quoted values are skipped in one search each.
         if (m_state == State::Text) {
             at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
             if (!at)
-                return;
+                return chunk.size();
             if (end - at >= 16 && at[1] != '!' && at[1] != '?') {
                 // The usual case, a whole tag name in this chunk: told at once.
                 const bool closing = at[1] == '/';
@@ -76,15 +76,16 @@ void TableNameScanner::Feed(std::string_view chunk)
         } else if (m_state == State::Tag && !m_isTable) {
             at = FindQuoteOrTagEnd(at, end);
             if (at == end)
-                return;
+                return chunk.size();
         } else if (m_state == State::Quote && !m_isTable) {
             at = static_cast<const char*>(
                 std::memchr(at, m_quote, static_cast<std::size_t>(end - at)));
             if (!at)
-                return;
+                return chunk.size();
         }
         Step(*at++);
     }
+    return static_cast<std::size_t>(at - chunk.data());
 }
 
 const char* TableNameScanner::SkipOtherTag(const char* at, const char* end)
@@ -211,8 +212,10 @@ void TableNameScanner::EndTag()
     if (m_name != "table:table")
         return;
     const bool empty = m_tag.size() >= 2 && m_tag[m_tag.size() - 2] == '/';
-    if (m_depth == 0)
+    if (m_depth == 0) {
         names.push_back(NameAttribute());
+        m_stopped = names.size() == m_stopAfter;
+    }
     if (!empty)
         ++m_depth;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,11 +16,19 @@ namespace quillmere {
 // The names of the tables, found by a scan of content.xml's markup that skips text, comments,
 // CDATA sections and quoted attribute values but builds nothing: a full parse of a large
 // spreadsheet takes several times longer than inflating it, and loading the chosen table parses
-// it properly anyway. Tables nested in cells are not sheets and are skipped.
+// it properly anyway. Tables nested in cells are not sheets and are skipped. This is the one place
+// that tells which table is which sheet: the table reader starts where it says.
 class TableNameScanner final {
 public:
-    // The next bytes of content.xml, in pieces of any size.
-    void Feed(std::string_view chunk);
+    // The next bytes of content.xml, in pieces of any size; how many of them it took, all unless
+    // it stopped among them.
+    std::size_t Feed(std::string_view chunk);
+
+    // From now on Feed stops right after the start tag of the sheet of that index (from 0).
+    void StopAfterSheet(std::size_t index) { m_stopAfter = index + 1; }
+    bool Stopped() const { return m_stopped; }
+    // Once stopped: that start tag, whole, as the part spells it.
+    std::string StartTag() const { return "<table:table" + m_tag; }
 
     std::vector<std::string> names; // UTF-8
 
@@ -49,6 +58,8 @@ private:
     char m_quote = '"';
     bool m_isTable = false;
     int m_depth = 0;
+    std::size_t m_stopAfter = SIZE_MAX; // names
+    bool m_stopped = false;
 };
 
 // The names of content.xml's tables read only as far as they are asked for, in UTF-8 whatever

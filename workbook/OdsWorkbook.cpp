@@ -68,9 +68,11 @@ public:
     {
         // The list is read here, on the caller's thread: the names are not shared with the read.
         SheetStreamParts parts;
-        parts.read
-            = [this, index, name = NameOf(index)](SheetStore& store) { Read(index, name, store); };
+        auto progress = std::make_shared<OdsReadProgress>();
+        parts.read = [this, index, name = NameOf(index), progress = progress.get()](
+                         SheetStore& store) { Read(index, name, store, progress); };
         parts.repairs = [this] { return m_repairs; };
+        parts.estimatedLastRow = [progress] { return progress->EstimatedLastRow(); };
         return std::make_unique<StreamedSheet>(
             kOdsMaxRows, kOdsMaxColumns, limits, std::move(parts));
     }
@@ -93,9 +95,10 @@ private:
         return m_sheets[index].name;
     }
 
-    void Read(std::size_t index, const std::string& name, SheetStore& store)
+    void Read(std::size_t index, const std::string& name, SheetStore& store,
+        OdsReadProgress* progress = nullptr)
     {
-        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs))
+        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs, progress))
             ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(name));
         store.Finish();
     }

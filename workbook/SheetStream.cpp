@@ -220,6 +220,13 @@ int StreamedSheet::LastUsedRow()
     return m_parts.statedLastRow ? m_parts.statedLastRow() : 0;
 }
 
+int StreamedSheet::EstimatedLastRow()
+{
+    if (m_parts.estimatedLastRow)
+        m_estimatedLastRow = std::max(m_estimatedLastRow, m_parts.estimatedLastRow());
+    return m_estimatedLastRow;
+}
+
 bool StreamedSheet::ReadToEnd(const std::function<bool()>& cancelled)
 {
     if (!m_streamed)

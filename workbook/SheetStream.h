@@ -39,6 +39,10 @@ struct SheetStreamParts {
     std::shared_ptr<void> state;
     // The last row the part says it uses, for a progress figure; 0 when it does not say.
     std::function<int()> statedLastRow;
+    // For a part that does not say: an estimate of it from how far the reader has come, for a
+    // progress figure; 0 while there is none. Asked on the run's thread while the reader works,
+    // it never waits.
+    std::function<int()> estimatedLastRow;
     // What the reader has mended so far; asked on the reader thread as each batch is handed on.
     std::function<ReadRepairs()> repairs;
 };
@@ -65,6 +69,9 @@ public:
     // The last row that holds a cell when the whole part fits the hand-over; else what the part
     // says; else 0.
     int LastUsedRow();
+    // The estimate of the parts (see SheetStreamParts::estimatedLastRow), never less than it gave
+    // before; 0 for a part that gives none. Never waits.
+    int EstimatedLastRow();
     // Reads the rest of the part, keeping nothing of it, and throws what the reader threw.
     // `cancelled`, when given, is asked between batches; once it says true the read stops there
     // and false is returned.
@@ -92,6 +99,7 @@ private:
     bool m_ended = false;
     bool m_streamed = false;
     int m_alsoKept = 0;
+    int m_estimatedLastRow = 0;
     std::size_t m_dropCells = 0;
     ReadRepairs m_repairs;
 };

@@ -159,6 +159,8 @@ int WorkbookFile::LastUsedRow()
     }
 }
 
+int WorkbookFile::EstimatedLastRow() { return m_sheet ? m_sheet->EstimatedLastRow() : 0; }
+
 int WorkbookFile::LastRow() { return Sheet(0).MaxRows(); }
 
 void WorkbookFile::KeepRows(int firstKept, int alsoKept)

@@ -38,6 +38,10 @@ public:
     double CellFontSize(int row, int column) override;
     bool CellBold(int row, int column) override;
     int LastUsedRow() override;
+    // For a progress figure while the sheet is read, where LastUsedRow could not tell: an
+    // estimate that only grows (see StreamedSheet::EstimatedLastRow); 0 when there is none. On
+    // the run's thread; never waits.
+    int EstimatedLastRow();
     int LastRow() override;
     void KeepRows(int firstKept, int alsoKept) override;
     // Reads the rest of the sheet, so that damage in rows the run did not reach fails it too.

@@ -1,5 +1,7 @@
 #include "workbook/XmlParts.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,15 +18,16 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kChunksAhead = 4;
 constexpr std::size_t kAheadChunkBytes = 128 * 1024;
 
-[[noreturn]] void Fail(std::string_view partName, const XmlSyntaxError& error)
+[[noreturn]] void Fail(
+    std::string_view partName, const XmlSyntaxError& error, std::uint64_t linesBefore)
 {
     if (error.Fault() == XmlFault::DocumentType)
         ThrowDamagedPart(partName, kDocumentTypeRefused);
-    ThrowDamagedPart(
-        partName, std::string(error.what()) + ", строка " + std::to_string(error.Line()));
+    ThrowDamagedPart(partName,
+        std::string(error.what()) + ", строка " + std::to_string(error.Line() + linesBefore));
 }
 
-void ParseAhead(ZipEntryReader& reader, XmlPartParser& parser)
+bool ReadAheadChunks(ZipEntryReader& reader, const std::function<bool(std::string_view)>& take)
 {
     ReadAhead ahead(
         [&reader](char* buffer, std::size_t capacity) { return reader.Read(buffer, capacity); },
@@ -32,9 +35,9 @@ void ParseAhead(ZipEntryReader& reader, XmlPartParser& parser)
     for (;;) {
         const std::string_view bytes = ahead.Next();
         if (bytes.empty())
-            return parser.Finish();
-        if (!parser.Feed(bytes))
-            return;
+            return true;
+        if (!take(bytes))
+            return false;
     }
 }
 
@@ -52,7 +55,7 @@ bool XmlPartParser::Feed(std::string_view bytes)
         if (!m_tokenizer.Feed(m_stream.Feed(bytes)))
             return false;
     } catch (const XmlSyntaxError& error) {
-        Fail(m_partName, error);
+        Fail(m_partName, error, m_linesBefore);
     }
     m_stream.ThrowIfFaulty();
     return true;
@@ -66,7 +69,24 @@ void XmlPartParser::Finish()
         m_stream.ThrowIfFaulty();
         m_tokenizer.Finish();
     } catch (const XmlSyntaxError& error) {
-        Fail(m_partName, error);
+        Fail(m_partName, error, m_linesBefore);
+    }
+}
+
+bool ReadEntryChunks(ZipEntryReader& reader, const std::function<bool(std::string_view)>& take)
+{
+    auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    for (;;) {
+        const std::size_t got = reader.Read(buffer.get(), kChunkBytes);
+        if (got == 0)
+            return true;
+        if (!take(std::string_view(buffer.get(), got)))
+            return false;
+        // A part longer than one chunk is inflated on a thread of its own while it is parsed.
+        if (got == kChunkBytes && ReadAhead::Pays()) {
+            buffer.reset();
+            return ReadAheadChunks(reader, take);
+        }
     }
 }
 
@@ -74,19 +94,8 @@ void ParseXmlEntry(const ZipArchive& archive, std::string_view entryName, XmlHan
 {
     ZipEntryReader reader = archive.OpenEntry(entryName);
     XmlPartParser parser(reader.Name(), handler);
-    auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    for (;;) {
-        const std::size_t got = reader.Read(buffer.get(), kChunkBytes);
-        if (got == 0)
-            return parser.Finish();
-        if (!parser.Feed(std::string_view(buffer.get(), got)))
-            return;
-        // A part longer than one chunk is inflated on a thread of its own while it is parsed.
-        if (got == kChunkBytes && ReadAhead::Pays()) {
-            buffer.reset();
-            return ParseAhead(reader, parser);
-        }
-    }
+    if (ReadEntryChunks(reader, [&parser](std::string_view bytes) { return parser.Feed(bytes); }))
+        parser.Finish();
 }
 
 void ParseXmlText(std::string_view xml, std::string_view partName, XmlHandler& handler)

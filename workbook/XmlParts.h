@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,12 +30,21 @@ public:
     void Finish();
     // Whether a name held a character past ASCII (see XmlTokenizer).
     bool SawNonAsciiName() const { return m_tokenizer.SawNonAsciiName(); }
+    // For a parse that starts inside the part: the lines before its first byte, so that a
+    // message names the part's own line.
+    void CountLinesBefore(std::uint64_t lines) { m_linesBefore = lines; }
 
 private:
     std::string_view m_partName;
+    std::uint64_t m_linesBefore = 0;
     Utf8PartStream m_stream;
     XmlTokenizer m_tokenizer;
 };
+
+// Gives the entry's bytes to `take` in chunks of any size until it returns false (then false is
+// returned) or the entry ends (true). An entry longer than one read is inflated on a thread beside
+// the caller (see ReadAhead), which uses the archive's handle until the call returns.
+bool ReadEntryChunks(ZipEntryReader& reader, const std::function<bool(std::string_view)>& take);
 
 // Streams an entry of the archive through the handler, never holding the whole part. A part
 // longer than one read is inflated on a thread beside the parse (see ReadAhead), which uses the

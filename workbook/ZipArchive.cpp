@@ -215,7 +215,8 @@ ZipEntryReader ZipArchive::OpenEntry(std::string_view name, EntryCheck check) co
         ThrowDamaged("часть " + key + " не читается (" + ZipErrorText(code) + ")");
     }
     const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    ZipEntryReader reader(file, key, compressed);
+    const std::uint64_t stated = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    ZipEntryReader reader(file, key, compressed, stated);
     if (raw) {
         reader.m_inflate = std::make_unique<RawInflate>(
             [file, key](char* buffer, std::size_t capacity) {
@@ -254,16 +255,19 @@ ZipWorkbookKind ZipArchive::Kind() const
     return ZipWorkbookKind::Unknown;
 }
 
-ZipEntryReader::ZipEntryReader(zip_file* file, std::string name, std::uint64_t compressedSize)
+ZipEntryReader::ZipEntryReader(
+    zip_file* file, std::string name, std::uint64_t compressedSize, std::uint64_t statedSize)
     : m_file(file)
     , m_name(std::move(name))
     , m_compressedSize(compressedSize)
+    , m_statedSize(statedSize)
 { }
 
 ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept
     : m_file(std::exchange(other.m_file, nullptr))
     , m_name(std::move(other.m_name))
     , m_compressedSize(other.m_compressedSize)
+    , m_statedSize(other.m_statedSize)
     , m_inflated(other.m_inflated)
     , m_inflate(std::move(other.m_inflate))
 { }

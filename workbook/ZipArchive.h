@@ -91,16 +91,21 @@ public:
     // Fills up to `capacity` bytes and returns how many; 0 at the end of the entry.
     std::size_t Read(char* buffer, std::size_t capacity);
     const std::string& Name() const { return m_name; }
+    // The inflated size the archive states for the entry, for a progress figure only (reading
+    // checks it itself); 0 when it states none.
+    std::uint64_t StatedSize() const { return m_statedSize; }
 
 private:
     friend class ZipArchive;
-    ZipEntryReader(zip_file* file, std::string name, std::uint64_t compressedSize);
+    ZipEntryReader(
+        zip_file* file, std::string name, std::uint64_t compressedSize, std::uint64_t statedSize);
     static std::size_t ReadFile(
         zip_file* file, const std::string& name, char* buffer, std::size_t capacity);
 
     zip_file* m_file;
     std::string m_name;
     std::uint64_t m_compressedSize;
+    std::uint64_t m_statedSize;
     std::uint64_t m_inflated = 0;
     // Set for a deflated entry: m_file then gives its compressed bytes, inflated here.
     std::unique_ptr<RawInflate> m_inflate;

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -87,6 +88,7 @@ private slots:
     void TellsMendedDamageBelowTheResult();
     void RunsOnAWorkerWhileTheWindowRepaints();
     void ShowsWorkGoingOnWhenTheRowsAreNotKnown();
+    void TellsAnEstimateOfTheRowsWhereTheRunCannot();
     void CancelStopsTheRunAndCountsWholePages();
     void SuccessNamesPagesAndFolderAndOffersThem();
 };
@@ -266,6 +268,34 @@ void Frm_WateTest::ShowsWorkGoingOnWhenTheRowsAreNotKnown()
     bar = window.findChild<QProgressBar*>("Progress");
     window.exec();
     QCOMPARE(barMaximum, 0); // Qt's busy bar
+}
+
+void Frm_WateTest::TellsAnEstimateOfTheRowsWhereTheRunCannot()
+{
+    std::vector<std::int64_t> told;
+    std::vector<std::int64_t> walked;
+    RunObserver observer;
+    observer.started = [&told](std::int64_t rows) { told.push_back(rows); };
+    observer.progress = [&walked](std::int64_t rows) { walked.push_back(rows); };
+    int estimate = 0;
+    for (const std::int64_t stated : { 0, 700 }) {
+        told.clear();
+        walked.clear();
+        estimate = 0;
+        const RunObserver watched = WithEstimatedRows(
+            observer, [&estimate] { return estimate; }, 3);
+        watched.started(stated);
+        for (const int next : { 0, 500, 400, 900, 900 }) {
+            estimate = next;
+            watched.progress(next);
+        }
+        QCOMPARE(walked, (std::vector<std::int64_t> { 0, 500, 400, 900, 900 }));
+        // Rows from the first row on; a figure the run knew itself stays the only one.
+        const std::vector<std::int64_t> expected = stated
+            ? std::vector<std::int64_t> { 700 }
+            : std::vector<std::int64_t> { 0, 498, 898 };
+        QCOMPARE(told, expected);
+    }
 }
 
 void Frm_WateTest::CancelStopsTheRunAndCountsWholePages()

@@ -1,0 +1,141 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/SmallPackages.h"
+#include "tests/support/TestSupport.h"
+#include "workbook/OdsWorkbook.h"
+#include "workbook/ReadFailure.h"
+#include "workbook/SheetStream.h"
+
+namespace quillmere {
+namespace {
+
+// A table whose one cell holds its name.
+std::string Table(const std::string& name)
+{
+    return "<table:table table:name=\"" + name
+        + "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + name
+        + "</text:p></table:table-cell></table:table-row></table:table>";
+}
+
+std::string Content(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content>" + body
+        + "</office:document-content>";
+}
+
+std::unique_ptr<WorkbookSource> Book(const std::string& content)
+{
+    return OpenOdsWorkbook(ZipArchive::FromBytes(OdsPackage(content, "<x/>")));
+}
+
+// The list names a sheet exactly where the reader finds it: each sheet reads as the table of
+// that name, and the one past the list is not there.
+TEST(OdsTable, TheListAndTheReaderTellTheSameSheets)
+{
+    const std::string spreadsheet = "<office:body><office:spreadsheet>";
+    const std::string end = "</office:spreadsheet></office:body>";
+    // Puts the start tag of the table that follows across the boundary of the part's first read.
+    const auto padTo = [](std::size_t before, std::size_t at) {
+        return "<!--" + std::string(at - before - 7 - 5, '-') + "-->";
+    };
+    std::string split = Table("E"); // a line break inside its start tag
+    split[std::string_view("<table:table").size()] = '\n';
+    const std::string head = Content("").substr(0, Content("").find("</"));
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "tables in the spreadsheet", spreadsheet + Table("A") + Table("B") + end, { "A", "B" } },
+        { "a table in a cell of another is not a sheet",
+            spreadsheet
+                + "<table:table table:name=\"A\"><table:table-row><table:table-cell "
+                  "office:value-type=\"string\"><text:p>A</text:p></table:table-cell>"
+                  "<table:table-cell><table:table table:name=\"In\"/></table:table-cell>"
+                  "</table:table-row></table:table>"
+                + Table("B") + end,
+            { "A", "B" } },
+        { "markup in comments and text is none",
+            spreadsheet + "<!-- " + Table("X") + " --><text:p>&lt;table:table table:name=\"Y\"/>"
+                + "</text:p>" + split + Table("B") + end,
+            { "E", "B" } },
+        { "a table outside the spreadsheet element counts as the list counts it",
+            Table("Out") + spreadsheet + Table("A") + end, { "Out", "A" } },
+        { "a start tag across the first read",
+            spreadsheet + Table("A")
+                + padTo(head.size() + spreadsheet.size() + Table("A").size(), 256 * 1024 - 4)
+                + Table("B") + end,
+            { "A", "B" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto book = Book(Content(c.body));
+        ASSERT_EQ(book->Sheets().size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(book->Sheets()[i].name, c.names[i]);
+            const SheetStore sheet = book->LoadSheet(i);
+            EXPECT_EQ(sheet.Text(1, 1), c.names[i]) << i;
+            EXPECT_EQ(book->StreamSheet(i, {})->Through(1).Text(1, 1), sheet.Text(1, 1)) << i;
+        }
+        EXPECT_THROW(book->LoadSheet(c.names.size()), WorksheetError);
+    }
+}
+
+// Damage in a later sheet is told at the part's own line, though the parse begins at its table.
+TEST(OdsTable, NamesThePartsOwnLineOfDamageInALaterSheet)
+{
+    const auto book = Book(Content("<office:body><office:spreadsheet>\n" + Table("A")
+        + "\n<table:table\ntable:name=\"B\"><table:table-row>\n<table:table-cell></table:table>"
+          "</office:spreadsheet></office:body>"));
+    try {
+        book->LoadSheet(1);
+        ADD_FAILURE() << "read a damaged sheet";
+    } catch (const WorkbookReadError& e) {
+        EXPECT_EQ(e.Kind(), ReadFailureKind::Damaged);
+        EXPECT_NE(
+            std::string(e.what()).find("content.xml: mismatched tag, строка 6"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(book->LoadSheet(0).Text(1, 1), "A");
+}
+
+// The rows of an .ods are not stated: they are estimated from how much of content.xml is read,
+// a figure that only grows and ends at the last row that holds a cell.
+TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
+{
+    constexpr int kRows = 20000;
+    std::string rows;
+    for (int row = 1; row <= kRows; ++row)
+        rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\""
+            + std::to_string(row) + "\"/></table:table-row>";
+    const auto book
+        = Book(Content("<office:body><office:spreadsheet><table:table table:name=\"A\">" + rows
+            + "<table:table-row table:number-rows-repeated=\"1028576\"><table:table-cell/>"
+              "</table:table-row></table:table></office:spreadsheet></office:body>"));
+    const auto sheet = book->StreamSheet(0, StreamLimits { 10, 4096, 100 });
+    EXPECT_EQ(sheet->EstimatedLastRow(), 0); // nothing read yet
+    int before = 0;
+    for (int row = 1; row <= kRows; ++row) {
+        ASSERT_EQ(sheet->Through(row).Text(row, 1), std::to_string(row));
+        sheet->KeepRows(row, 0);
+        if (row % 1000 != 0)
+            continue;
+        const int estimate = sheet->EstimatedLastRow();
+        EXPECT_GE(estimate, before) << row;
+        if (row >= kRows / 2) {
+            EXPECT_GE(estimate, kRows * 9 / 10) << row;
+            EXPECT_LE(estimate, kRows * 11 / 10) << row;
+        }
+        before = estimate;
+    }
+    EXPECT_TRUE(sheet->ReadToEnd());
+    EXPECT_GE(sheet->EstimatedLastRow(), kRows);
+    EXPECT_LE(sheet->EstimatedLastRow(), kRows * 11 / 10);
+}
+
+} // namespace
+} // namespace quillmere

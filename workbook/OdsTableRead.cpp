@@ -1,0 +1,89 @@
+// The read of one table of an .ods content.xml from its start tag on, and how far it has come.
+#include "workbook/OdsTableRead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "workbook/OdsTable.h"
+
+namespace quillmere {
+
+int OdsReadProgress::EstimatedLastRow() const
+{
+    const int last = lastCellRow.load(std::memory_order_relaxed);
+    if (tableRead.load(std::memory_order_acquire))
+        return last;
+    const std::uint64_t start = tableStart.load(std::memory_order_relaxed);
+    const std::uint64_t read = bytesRead.load(std::memory_order_relaxed);
+    const std::uint64_t total = partBytes.load(std::memory_order_relaxed);
+    if (last == 0 || read <= start || total <= read)
+        return last;
+    const double share = static_cast<double>(total - start) / static_cast<double>(read - start);
+    return static_cast<int>(std::min<double>(kOdsMaxRows, std::ceil(last * share)));
+}
+
+OdsTableRead::OdsTableRead(
+    std::string_view partName, std::size_t tableIndex, XmlHandler& table, OdsReadProgress* progress)
+    : m_utf8(partName)
+    , m_parser(partName, table)
+    , m_progress(progress)
+{
+    m_scanner.StopAfterSheet(tableIndex);
+}
+
+bool OdsTableRead::Feed(std::string_view bytes)
+{
+    const std::string_view utf8 = m_utf8.Feed(bytes);
+    m_utf8.ThrowIfFaulty();
+    return m_scanner.Stopped() ? Parse(utf8) : Scan(utf8);
+}
+
+bool OdsTableRead::Finish()
+{
+    const std::string_view utf8 = m_utf8.Finish();
+    m_utf8.ThrowIfFaulty();
+    if (!(m_scanner.Stopped() ? Parse(utf8) : Scan(utf8)))
+        return true;
+    if (!m_scanner.Stopped())
+        return false;
+    m_parser.Finish();
+    return true;
+}
+
+bool OdsTableRead::Scan(std::string_view utf8)
+{
+    const std::size_t used = m_scanner.Feed(utf8);
+    m_lines += static_cast<std::uint64_t>(std::count(utf8.begin(), utf8.begin() + used, '\n'));
+    Count(used);
+    if (!m_scanner.Stopped())
+        return true;
+    if (m_progress)
+        m_progress->tableStart.store(m_read, std::memory_order_relaxed);
+    const std::string tag = m_scanner.StartTag();
+    m_parser.CountLinesBefore(
+        m_lines - static_cast<std::uint64_t>(std::count(tag.begin(), tag.end(), '\n')));
+    return m_parser.Feed(tag) && Parse(utf8.substr(used));
+}
+
+bool OdsTableRead::Parse(std::string_view utf8)
+{
+    if (!m_progress)
+        return m_parser.Feed(utf8);
+    for (std::size_t at = 0; at < utf8.size(); at += kSliceBytes) {
+        const std::string_view slice = utf8.substr(at, kSliceBytes);
+        if (!m_parser.Feed(slice))
+            return false;
+        Count(slice.size());
+    }
+    return true;
+}
+
+void OdsTableRead::Count(std::size_t bytes)
+{
+    m_read += bytes;
+    if (m_progress)
+        m_progress->bytesRead.store(m_read, std::memory_order_relaxed);
+}
+
+} // namespace quillmere
