@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace quillmere {
@@ -12,6 +13,36 @@ void AppendNumber(std::string& out, std::int64_t number)
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, number);
     out.append(digits, result.ptr);
+}
+
+// Copies in line and gives the end: the pieces of a row line are mostly shorter than a call to
+// memcpy costs. Overlapping moves cover every length up to 16.
+char* Put(char* out, std::string_view bytes)
+{
+    const char* const in = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size > 16) {
+        std::memcpy(out, in, size);
+    } else if (size >= 8) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else if (size > 0) {
+        out[0] = in[0];
+        out[size / 2] = in[size / 2];
+        out[size - 1] = in[size - 1];
+    }
+    return out + size;
 }
 
 } // namespace
@@ -65,17 +96,25 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
             std::int64_t { std::numeric_limits<int>::max() } - column + 1 });
         scratch.texts.resize(static_cast<std::size_t>(count));
         sheet.RowTextViews(row, static_cast<int>(column), scratch.texts, scratch.copies);
+        // The keywords first, then the cells' bytes in one stretch of the line, sized once.
+        std::size_t size = 0;
+        for (std::string_view& text : scratch.texts) {
+            if (IsBlankText(text))
+                text = kBlankCell;
+            else
+                KeyWords.AddSpaceEndedWords(text);
+            size += glue.between.size() + text.size();
+        }
+        const std::size_t start = line.size();
+        line.resize(start + size);
+        char* out = line.data() + start;
         for (const std::string_view text : scratch.texts) {
             if (!first)
-                line += glue.between;
+                out = Put(out, glue.between);
             first = false;
-            if (IsBlankText(text)) {
-                line += kBlankCell;
-            } else {
-                line += text;
-                KeyWords.AddSpaceEndedWords(text);
-            }
+            out = Put(out, text);
         }
+        line.resize(static_cast<std::size_t>(out - line.data()));
         done += count;
     }
     line += glue.close;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -34,56 +33,9 @@ struct FoldTable {
 };
 const FoldTable kFold;
 
-constexpr std::size_t kFirstSlots = 64;
-
-// The slot comes from the low bits of the hash, the tag from the high ones.
-std::uint32_t TagOf(std::size_t hash)
-{
-    return static_cast<std::uint32_t>(std::uint64_t { hash } >> 32);
-}
-
-std::uint64_t Load64(const char* bytes)
-{
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-std::uint64_t Load32(const char* bytes)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// A multiply per eight bytes and a mix at the end, read in place: the keys are short words, and
-// each one of a page is hashed once.
-std::size_t HashKey(std::string_view key)
-{
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-    const char* bytes = key.data();
-    std::size_t left = key.size();
-    std::uint64_t hash = left * kMultiplier;
-    for (; left > 8; bytes += 8, left -= 8) {
-        hash = (hash ^ Load64(bytes)) * kMultiplier;
-        hash ^= hash >> 29;
-    }
-    // The last one to eight bytes, read as whole words that may overlap those before.
-    std::uint64_t last = 0;
-    if (key.size() >= 8)
-        last = Load64(key.data() + key.size() - 8);
-    else if (left >= 4)
-        last = Load32(bytes) | Load32(bytes + left - 4) << 32;
-    else if (left > 0)
-        last = std::uint64_t { static_cast<unsigned char>(bytes[0]) }
-            | std::uint64_t { static_cast<unsigned char>(bytes[left / 2]) } << 8
-            | std::uint64_t { static_cast<unsigned char>(bytes[left - 1]) } << 16;
-    hash = (hash ^ last) * kMultiplier;
-    hash ^= hash >> 32;
-    hash *= 0xD6E8FEB86659FD93;
-    hash ^= hash >> 32;
-    return static_cast<std::size_t>(hash);
-}
+// A page's texts whose words were all taken are remembered up to this many bytes: a page of a
+// million distinct rows must not keep a copy of its text.
+constexpr std::size_t kMaxTakenTextBytes = std::size_t { 1 } << 16;
 
 } // namespace
 
@@ -106,20 +58,13 @@ char KeyWordSeparator(const RunParameters& params)
 void KeyWordList::Clear()
 {
     m_text.clear();
-    m_folded.clear();
-    m_ends.clear();
-    m_hashes.clear();
-    // A giant page must not make every later page pay for clearing its table.
-    if (m_slots.size() > kFirstSlots)
-        m_slots = std::vector<Slot>(kFirstSlots);
-    else
-        m_slots.assign(kFirstSlots, Slot {});
+    m_keys.Clear();
+    m_takenTexts.Clear();
 }
 
 std::string_view KeyWordList::Entry(std::size_t index) const
 {
-    const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-    return std::string_view(m_text).substr(begin, m_ends[index] - begin);
+    return std::string_view(m_text).substr(m_keys.Begin(index), m_keys.Text(index).size());
 }
 
 std::vector<std::string> KeyWordList::Entries() const
@@ -128,19 +73,6 @@ std::vector<std::string> KeyWordList::Entries() const
     for (std::size_t i = 0; i < Count(); ++i)
         entries.emplace_back(Entry(i));
     return entries;
-}
-
-void KeyWordList::Grow()
-{
-    std::vector<Slot> slots(m_slots.empty() ? kFirstSlots : m_slots.size() * 2);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < m_hashes.size(); ++i) {
-        std::size_t at = m_hashes[i] & mask;
-        while (slots[at].entry != 0)
-            at = (at + 1) & mask;
-        slots[at] = Slot { TagOf(m_hashes[i]), static_cast<std::uint32_t>(i + 1) };
-    }
-    m_slots = std::move(slots);
 }
 
 template <bool strip> void KeyWordList::Add(std::string_view entry)
@@ -161,36 +93,47 @@ void KeyWordList::AddSpaceEndedWords(std::string_view text)
     // Many texts hold no space at all (numbers, codes): those are passed over unread.
     if (text.empty())
         return;
-    const char* word = text.data();
-    const char* const end = text.data() + text.size();
-    while (const auto* space
-        = static_cast<const char*>(std::memchr(word, ' ', static_cast<std::size_t>(end - word)))) {
-        Add<true>(std::string_view(word, static_cast<std::size_t>(space + 1 - word)));
-        word = space + 1;
+    const auto* const lastSpace = static_cast<const char*>(memrchr(text.data(), ' ', text.size()));
+    if (!lastSpace)
+        return;
+    // The list only grows until it is cleared, so a text taken before holds no new word.
+    const std::string_view words(
+        text.data(), static_cast<std::size_t>(lastSpace + 1 - text.data()));
+    if (m_takenTexts.Bytes() < kMaxTakenTextBytes) {
+        if (!m_takenTexts.Insert(words))
+            return;
+    } else if (m_takenTexts.Contains(words)) {
+        return;
+    }
+    AddWords(words);
+}
+
+void KeyWordList::AddWords(std::string_view words)
+{
+    // Folded and split in one pass: the space folds to itself and stays in the key.
+    if (m_scratchFolded.size() < words.size())
+        m_scratchFolded.resize(words.size());
+    char* const folded = m_scratchFolded.data();
+    std::size_t length = 0;
+    std::size_t keyBegin = 0;
+    const char* word = words.data();
+    for (const char* at = words.data(); at != words.data() + words.size(); ++at) {
+        const char c = *at;
+        folded[length] = kFold(c);
+        length += kFold.Kept(c);
+        if (c == ' ') {
+            AddKey(std::string_view(word, static_cast<std::size_t>(at + 1 - word)),
+                std::string_view(folded + keyBegin, length - keyBegin));
+            word = at + 1;
+            keyBegin = length;
+        }
     }
 }
 
 void KeyWordList::AddKey(std::string_view entry, std::string_view key)
 {
-    if ((m_ends.size() + 1) * 2 > m_slots.size())
-        Grow();
-    // The one hash of the key: it finds the slot now and places the entry again when the table
-    // grows.
-    const std::size_t hash = HashKey(key);
-    const std::uint32_t tag = TagOf(hash);
-    const std::size_t mask = m_slots.size() - 1;
-    const Slot* const slots = m_slots.data();
-    std::size_t at = hash & mask;
-    for (; slots[at].entry != 0; at = (at + 1) & mask) {
-        if (slots[at].tag != tag)
-            continue;
-        const std::size_t index = slots[at].entry - 1;
-        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-        if (std::string_view(m_folded).substr(begin, m_ends[index] - begin) == key)
-            return;
-    }
-    if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
-        throw std::length_error("too many keywords on one page");
+    if (!m_keys.Insert(key))
+        return;
     // Only an entry that held quotes or slashes differs from the text given.
     if (key.size() < entry.size()) {
         for (const char c : entry)
@@ -199,10 +142,6 @@ void KeyWordList::AddKey(std::string_view entry, std::string_view key)
     } else {
         m_text.append(entry);
     }
-    m_folded += key;
-    m_ends.push_back(m_text.size());
-    m_hashes.push_back(hash);
-    m_slots[at] = Slot { tag, static_cast<std::uint32_t>(m_ends.size()) };
 }
 
 void KeyWordList::AddDistinct(std::string_view entry) { Add<false>(entry); }

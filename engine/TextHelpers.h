@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/RunParameters.h"
+#include "engine/TextSet.h"
 
 namespace quillmere {
 
@@ -28,8 +29,8 @@ char KeyWordSeparator(const RunParameters& params);
 
 // The keywords of the page being built: distinct entries in the order found, where "distinct"
 // ignores letter case (Latin and Cyrillic). The entries and their case-folded keys are kept end to
-// end, and the presence test is an open-addressing hash lookup, so a page of a million rows stays
-// linear and costs no allocation per word.
+// end, and the presence test is a hash lookup, so a page of a million rows stays linear and costs
+// no allocation per word.
 class KeyWordList {
 public:
     void Clear();
@@ -41,27 +42,24 @@ public:
     // after the last space is not taken. Folds and splits in one pass over the text.
     void AddSpaceEndedWords(std::string_view text);
 
-    std::size_t Count() const { return m_ends.size(); }
+    std::size_t Count() const { return m_keys.Count(); }
     // Valid until the list changes; index from 0.
     std::string_view Entry(std::size_t index) const;
     std::vector<std::string> Entries() const;
 
 private:
-    struct Slot {
-        std::uint32_t tag = 0;   // high bits of the key's hash
-        std::uint32_t entry = 0; // index + 1; 0 for a free slot
-    };
     template <bool strip> void Add(std::string_view entry);
     // Adds the entry under its folded key; a key shorter than the entry lost the quotes and
     // slashes of it.
     void AddKey(std::string_view entry, std::string_view key);
-    void Grow();
+    // `words` ends with a space.
+    void AddWords(std::string_view words);
 
-    std::string m_text;                // the entries as found, end to end
-    std::string m_folded;              // the same, case-folded: folding keeps every length
-    std::vector<std::size_t> m_ends;   // where each entry ends in both
-    std::vector<std::size_t> m_hashes; // of each entry's folded key
-    std::vector<Slot> m_slots;         // a power of two in size, at most half full
+    std::string m_text; // the entries as found, end to end; each as long as its key
+    TextSet m_keys;     // the entries case-folded, in the same order
+    // Texts whose words were all taken since the list was cleared, up to the last space: one
+    // seen again adds nothing, and many texts of a price list repeat all but their last word.
+    TextSet m_takenTexts;
     std::string m_scratchFolded;
 };
 

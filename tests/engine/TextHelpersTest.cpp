@@ -123,6 +123,35 @@ TEST(AddTextKeyWords, FindsAWordAgainWhereverItStandsInAText)
     }
 }
 
+TEST(AddTextKeyWords, TakesATextSeenBeforeTheListWasClearedAgain)
+{
+    KeyWordList KeyWords;
+    AddTextKeyWords(KeyWords, W("Стол офисный 12"));
+    AddTextKeyWords(KeyWords, W("Стол офисный 13")); // the same words before another number
+    KeyWords.Clear();
+    AddTextKeyWords(KeyWords, W("Стол офисный 12"));
+    AddTextKeyWords(KeyWords, W("СТОЛ офисный угловой 7"));
+    EXPECT_EQ(KeyWords.Entries(), Cp1251({ "Стол ", "офисный ", "угловой " }));
+}
+
+TEST(AddTextKeyWords, TakesEveryWordOfAPageOfManyDistinctTexts)
+{
+    // More distinct texts than the list remembers whole: each text is added twice, the second
+    // time in capitals, and every word stays one entry in the order first found.
+    KeyWordList KeyWords;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        std::string upper = word;
+        upper[0] = 'W';
+        AddTextKeyWords(KeyWords, word + "x");
+        AddTextKeyWords(KeyWords, upper + "y");
+        AddTextKeyWords(KeyWords, word + "z");
+        expected.push_back(word);
+    }
+    EXPECT_EQ(KeyWords.Entries(), expected);
+}
+
 TEST(MakeDescription, StopsAfterFirstAdditionPastLimit)
 {
     struct Case {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// Distinct byte strings in the order added, kept end to end, with an open-addressing hash table
+// over them: a test for presence hashes the text once, compares it in place and costs no
+// allocation, so a set of millions of short texts stays linear.
+class TextSet final {
+public:
+    // Empties the set; a table grown large is given back.
+    void Clear();
+    // Adds the text unless an equal one is present; true when it was added. Throws
+    // std::length_error past 2^32 - 2 texts.
+    bool Insert(std::string_view text);
+    bool Contains(std::string_view text) const;
+
+    std::size_t Count() const { return m_ends.size(); }
+    // All texts' bytes together.
+    std::size_t Bytes() const { return m_text.size(); }
+    // Index from 0 in the order added; valid until the set changes.
+    std::string_view Text(std::size_t index) const
+    {
+        return std::string_view(m_text).substr(Begin(index), m_ends[index] - Begin(index));
+    }
+    // Where text `index` starts among the bytes of all texts.
+    std::size_t Begin(std::size_t index) const { return index == 0 ? 0 : m_ends[index - 1]; }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;   // high bits of the text's hash
+        std::uint32_t entry = 0; // index + 1; 0 for a free slot
+    };
+    // The slot that holds a text equal to `text`, else the free slot where it would go.
+    std::size_t Probe(std::string_view text, std::size_t hash) const;
+    void Grow();
+
+    std::string m_text;
+    std::vector<std::size_t> m_ends;   // where each text ends in m_text
+    std::vector<std::size_t> m_hashes; // of each text: the table grows without hashing again
+    std::vector<Slot> m_slots;         // a power of two in size, at most half full
+};
+
+} // namespace quillmere
