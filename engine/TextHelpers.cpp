@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/Cp1251.h"
 #include "engine/Tools.h"
 
@@ -32,6 +36,38 @@ struct FoldTable {
     std::array<unsigned char, 256> kept {};
 };
 const FoldTable kFold;
+
+#if defined(__SSE2__)
+// A mask of the bytes that lie in [low, low + count).
+__m128i InRange(__m128i bytes, unsigned char low, unsigned char count)
+{
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
+    return _mm_cmplt_epi8(_mm_xor_si128(offset, _mm_set1_epi8(static_cast<char>(0x80))),
+        _mm_set1_epi8(static_cast<char>(count - 128)));
+}
+
+// Folds 16 bytes into `out` and gives the mask of their spaces; false, writing nothing, when a
+// double quote or a slash is among them. The capitals A-Z and А-Я are 0x20 below their small
+// letters; the code page's other capitals lie in 0x80-0xBF and go through the table.
+bool FoldSixteen(const char* in, char* out, unsigned& spaces)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i quotes = _mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    if (_mm_movemask_epi8(quotes) != 0)
+        return false;
+    const __m128i capitals = _mm_or_si128(InRange(bytes, 'A', 26), InRange(bytes, 0xC0, 32));
+    const __m128i lower = _mm_add_epi8(bytes, _mm_and_si128(capitals, _mm_set1_epi8(0x20)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lower);
+    for (auto others = static_cast<unsigned>(_mm_movemask_epi8(InRange(bytes, 0x80, 64)));
+         others != 0; others &= others - 1) {
+        const int at = __builtin_ctz(others);
+        out[at] = kFold(in[at]);
+    }
+    spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    return true;
+}
+#endif
 
 // A page's texts whose words were all taken are remembered up to this many bytes: a page of a
 // million distinct rows must not keep a copy of its text.
@@ -117,17 +153,40 @@ void KeyWordList::AddWords(std::string_view words)
     std::size_t length = 0;
     std::size_t keyBegin = 0;
     const char* word = words.data();
-    for (const char* at = words.data(); at != words.data() + words.size(); ++at) {
+    const char* at = words.data();
+    const char* const end = words.data() + words.size();
+    const auto take = [&](const char* space, std::size_t keyEnd) {
+        AddKey(std::string_view(word, static_cast<std::size_t>(space + 1 - word)),
+            std::string_view(folded + keyBegin, keyEnd - keyBegin));
+        word = space + 1;
+        keyBegin = keyEnd;
+    };
+    const auto foldOne = [&] {
         const char c = *at;
         folded[length] = kFold(c);
         length += kFold.Kept(c);
-        if (c == ' ') {
-            AddKey(std::string_view(word, static_cast<std::size_t>(at + 1 - word)),
-                std::string_view(folded + keyBegin, length - keyBegin));
-            word = at + 1;
-            keyBegin = length;
+        if (c == ' ')
+            take(at, length);
+        ++at;
+    };
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+        unsigned spaces = 0;
+        if (!FoldSixteen(at, folded + length, spaces)) {
+            for (const char* const stop = at + 16; at != stop;)
+                foldOne();
+            continue;
         }
+        for (; spaces != 0; spaces &= spaces - 1) {
+            const auto space = static_cast<std::size_t>(__builtin_ctz(spaces));
+            take(at + space, length + space + 1);
+        }
+        at += 16;
+        length += 16;
     }
+#endif
+    while (at != end)
+        foldOne();
 }
 
 void KeyWordList::AddKey(std::string_view entry, std::string_view key)

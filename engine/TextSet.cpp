@@ -51,7 +51,7 @@ bool SameBytes(const char* a, const char* b, std::size_t size)
 
 // A multiply per eight bytes and a mix at the end, read in place: the texts are mostly short
 // words, and each one is hashed once.
-inline std::size_t HashText(std::string_view text)
+[[gnu::always_inline]] inline std::size_t HashText(std::string_view text)
 {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
     const char* bytes = text.data();
@@ -92,7 +92,8 @@ void TextSet::Clear()
         std::fill(m_slots.begin(), m_slots.end(), Slot {});
 }
 
-inline std::size_t TextSet::Probe(std::string_view text, std::size_t hash) const
+[[gnu::always_inline]] inline std::size_t TextSet::Probe(
+    std::string_view text, std::size_t hash) const
 {
     const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = m_slots.size() - 1;
@@ -125,13 +126,18 @@ bool TextSet::Insert(std::string_view text)
     const std::size_t at = Probe(text, hash);
     if (m_slots[at].entry != 0)
         return false;
+    Add(text, hash, at);
+    return true;
+}
+
+void TextSet::Add(std::string_view text, std::size_t hash, std::size_t slot)
+{
     if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
         throw std::length_error("too many texts in one set");
     m_text += text;
     m_ends.push_back(m_text.size());
     m_hashes.push_back(hash);
-    m_slots[at] = Slot { TagOf(hash), static_cast<std::uint32_t>(m_ends.size()) };
-    return true;
+    m_slots[slot] = Slot { TagOf(hash), static_cast<std::uint32_t>(m_ends.size()) };
 }
 
 void TextSet::Grow()

@@ -38,6 +38,8 @@ private:
     };
     // The slot that holds a text equal to `text`, else the free slot where it would go.
     std::size_t Probe(std::string_view text, std::size_t hash) const;
+    // Out of line, since most texts offered are present already.
+    [[gnu::noinline]] void Add(std::string_view text, std::size_t hash, std::size_t slot);
     void Grow();
 
     std::string m_text;

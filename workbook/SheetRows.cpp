@@ -127,8 +127,13 @@ void SheetStore::TakeRows(
 
     const std::size_t textBase = m_text.size();
     m_text.Append(rows.m_text.data(), rows.m_text.size());
+    // The cells in one copy, then each set right in place: its font, and its text moved by
+    // where the batch's text now starts or, while pending, given.
+    const std::size_t first = m_cells.size();
+    m_cells.Append(rows.m_cells.data(), rows.m_cells.size());
     std::string scratch;
-    for (Cell cell : rows.m_cells) {
+    for (std::size_t i = first; i < m_cells.size(); ++i) {
+        Cell cell = m_cells[i];
         cell.font = fontOf(cell.font);
         if (cell.textLength == kPendingLength) {
             const auto [text, font] = resolve(*this, cell.textOffset, cell.font, scratch);
@@ -140,7 +145,7 @@ void SheetStore::TakeRows(
         } else {
             cell.textOffset += static_cast<std::uint32_t>(textBase);
         }
-        m_cells.push_back(cell);
+        m_cells[i] = cell;
     }
     if (m_text.size() > std::numeric_limits<std::uint32_t>::max() - 1)
         throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");

@@ -314,17 +314,20 @@ void SheetStore::RowTexts(int row, int firstColumn, std::span<std::string_view> 
     // Reading has no effects, so a column past the edge may fail the row before any is read.
     if (std::int64_t { firstColumn } + std::ssize(texts) - 1 > m_maxColumns)
         CheckAddress(row, m_maxColumns + 1);
-    std::size_t at = Gallop(m_rowStart, [wanted, firstColumn](const Cell& cell) {
+    const std::size_t first = Gallop(m_rowStart, [wanted, firstColumn](const Cell& cell) {
         return cell.row == wanted && cell.column < firstColumn;
     });
+    // Local pointers: the stores into `texts` would otherwise make the compiler load the
+    // store's members again for every column.
+    const Cell* cell = m_cells.data() + first;
+    const Cell* const end = m_cells.data() + m_cells.size();
+    const char* const text = m_text.data();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const auto column = static_cast<std::uint32_t>(firstColumn) + i;
-        while (at < m_cells.size() && m_cells[at].row == wanted && m_cells[at].column < column)
-            ++at;
-        const bool stored
-            = at < m_cells.size() && m_cells[at].row == wanted && m_cells[at].column == column;
-        texts[i] = stored
-            ? std::string_view(m_text.data() + m_cells[at].textOffset, m_cells[at].textLength)
+        while (cell != end && cell->row == wanted && cell->column < column)
+            ++cell;
+        texts[i] = cell != end && cell->row == wanted && cell->column == column
+            ? std::string_view(text + cell->textOffset, cell->textLength)
             : std::string_view();
     }
 }
