@@ -1,10 +1,12 @@
 #include "engine/TextHelpers.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/Cp1251.h"
 #include "tests/support/TestSupport.h"
 
 namespace quillmere {
@@ -121,6 +123,48 @@ TEST(AddTextKeyWords, FindsAWordAgainWhereverItStandsInAText)
         AddTextKeyWords(KeyWords, "x " + near);
         EXPECT_EQ(KeyWords.Entries(), (std::vector<std::string> { word, "ab ", "x ", near }));
     }
+}
+
+// The keywords of the texts as the rule says, word by word and slowly.
+std::vector<std::string> KeyWordsByRule(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> entries;
+    std::vector<std::string> keys;
+    for (const std::string& text : texts) {
+        for (std::size_t begin = 0, space = text.find(' '); space != std::string::npos;
+             begin = space + 1, space = text.find(' ', begin)) {
+            const std::string entry = StripQuotesAndSlashes(text.substr(begin, space + 1 - begin));
+            const std::string key = FoldCase(entry);
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                keys.push_back(key);
+                entries.push_back(entry);
+            }
+        }
+    }
+    return entries;
+}
+
+TEST(AddTextKeyWords, FoldsEveryByteAsFoldCaseDoesWhereverItStands)
+{
+    // Each byte value in a word long enough to be folded in pieces of sixteen, once near its
+    // start and once near its end, with the same word in folded form and moved by eight bytes, so
+    // that a byte is folded once in a piece and once alone.
+    std::vector<std::string> texts;
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        for (const std::size_t at : { std::size_t { 3 }, std::size_t { 30 } }) {
+            std::string word(36, 'k');
+            word[at] = c;
+            std::string folded = word;
+            folded[at] = FoldCase(c);
+            texts.push_back(word + " x");
+            texts.push_back("yyyyyyy " + folded + " x");
+        }
+    }
+    KeyWordList KeyWords;
+    for (const std::string& text : texts)
+        AddTextKeyWords(KeyWords, text);
+    EXPECT_EQ(KeyWords.Entries(), KeyWordsByRule(texts));
 }
 
 TEST(AddTextKeyWords, TakesATextSeenBeforeTheListWasClearedAgain)
