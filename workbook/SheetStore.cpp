@@ -317,18 +317,16 @@ void SheetStore::RowTexts(int row, int firstColumn, std::span<std::string_view> 
     const std::size_t first = Gallop(m_rowStart, [wanted, firstColumn](const Cell& cell) {
         return cell.row == wanted && cell.column < firstColumn;
     });
-    // Local pointers: the stores into `texts` would otherwise make the compiler load the
-    // store's members again for every column.
-    const Cell* cell = m_cells.data() + first;
-    const Cell* const end = m_cells.data() + m_cells.size();
+    // One walk along the row's stored cells; local pointers, since the stores into `texts`
+    // would otherwise make the compiler load the store's members again for every cell.
+    std::fill(texts.begin(), texts.end(), std::string_view());
     const char* const text = m_text.data();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto column = static_cast<std::uint32_t>(firstColumn) + i;
-        while (cell != end && cell->row == wanted && cell->column < column)
-            ++cell;
-        texts[i] = cell != end && cell->row == wanted && cell->column == column
-            ? std::string_view(text + cell->textOffset, cell->textLength)
-            : std::string_view();
+    const Cell* const end = m_cells.data() + m_cells.size();
+    for (const Cell* cell = m_cells.data() + first; cell != end && cell->row == wanted; ++cell) {
+        const auto at = static_cast<std::size_t>(cell->column - firstColumn);
+        if (at >= texts.size())
+            break;
+        texts[at] = std::string_view(text + cell->textOffset, cell->textLength);
     }
 }
 
