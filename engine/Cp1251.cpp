@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 namespace {
 
@@ -172,16 +176,20 @@ constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
 
 void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
 {
-    static_assert(sizeof(Utf8OfByte) == 4);
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    constexpr std::size_t kWord = sizeof kHighBits;
-    // Room for the longest form of every character, and one byte more for the whole entry
-    // copied for the last one; cut to what was written below. Eight bytes without a high bit
-    // are ASCII and copied as they are; any other byte is copied as a whole table entry, the end
-    // moved by its size: no branch per character.
     const std::size_t start = out.size();
-    out.resize(start + cp1251.size() * 3 + 1);
-    char* to = out.data() + start;
+    out.resize(start + Cp1251AsUtf8Room(cp1251.size()));
+    char* const to = WriteCp1251AsUtf8(cp1251, out.data() + start);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+} // namespace
+
+char* WriteCp1251AsUtf8(std::string_view cp1251, char* to)
+{
+    static_assert(sizeof(Utf8OfByte) == 4);
+    // Any byte is copied as a whole table entry, the end moved by its size: no branch per
+    // character. ASCII goes as it is, many bytes at a time, the copy of a stretch running past
+    // it into room that the next character overwrites.
     const char* from = cp1251.data();
     const char* const end = from + cp1251.size();
     const auto putCharacter = [&to](char c) {
@@ -189,6 +197,27 @@ void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
         std::memcpy(to, &entry, sizeof entry);
         to += entry.size;
     };
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t kStep = 16;
+    while (end - from >= kStep) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (high == 0) {
+            from += kStep;
+            to += kStep;
+            continue;
+        }
+        const int ascii = __builtin_ctz(high);
+        from += ascii;
+        to += ascii;
+        do // the stretch of other characters, as a word of Russian text
+            putCharacter(*from++);
+        while (from < end && static_cast<unsigned char>(*from) >= 0x80);
+    }
+#else
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    constexpr std::size_t kWord = sizeof kHighBits;
     for (; static_cast<std::size_t>(end - from) >= kWord; from += kWord) {
         std::uint64_t word;
         std::memcpy(&word, from, kWord);
@@ -200,12 +229,11 @@ void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
         for (std::size_t i = 0; i < kWord; ++i)
             putCharacter(from[i]);
     }
+#endif
     for (; from < end; ++from)
         putCharacter(*from);
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    return to;
 }
-
-} // namespace
 
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251)
 {

@@ -18,6 +18,11 @@ enum class Unmappable {
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // The same, appended to `out`.
 void AppendCp1251AsUtf8(std::string& out, std::string_view cp1251);
+// The room WriteCp1251AsUtf8 needs for `bytes` bytes: three for each, and one more.
+constexpr std::size_t Cp1251AsUtf8Room(std::size_t bytes) { return bytes * 3 + 1; }
+// The same into room of that size at `to`, which is left undefined past what is written;
+// returns the end of what was written.
+char* WriteCp1251AsUtf8(std::string_view cp1251, char* to);
 
 // A malformed UTF-8 sequence counts as one unmappable character per bad byte.
 std::string Utf8ToCp1251(std::string_view utf8, Unmappable unmappable = Unmappable::Question);

@@ -13,7 +13,9 @@
 namespace quillmere {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+// Room for a whole page of the usual size even in its longest UTF-8 form, so that it goes to the
+// file in one write: each more write of a page costs more in the file system than the copy.
+constexpr std::size_t kBufferSize = std::size_t { 256 } << 10;
 // A fuller buffer is written out before more text is converted into it.
 constexpr std::size_t kLeastPiece = 4096;
 
@@ -64,7 +66,6 @@ PageFile::PageFile(std::filesystem::path finalPath, Unfinished unfinished, Outpu
         throw PageWriteError(Describe(m_finalPath, "не удалось создать страницу", errno));
     if (!m_file.IsOpen() && !m_file.CreateNamed(m_folder))
         throw PageWriteError(Describe(m_finalPath, "не удалось создать страницу", errno));
-    m_buffer.reserve(kBufferSize);
 }
 
 PageFile::~PageFile() = default;
@@ -76,17 +77,17 @@ void PageFile::Write(std::string_view bytes)
         return;
     }
     // Converted straight into the buffer, as much at a time as fits there even in three-byte
-    // characters (and the one byte more the conversion takes), so that a text of any length,
-    // such as a large index, needs no room of its own.
+    // characters, so that a text of any length, such as a large index, needs no room of its own.
     while (!bytes.empty()) {
-        const std::size_t room = kBufferSize - m_buffer.size();
+        const std::size_t room = kBufferSize - m_size;
         const std::size_t fits = room > 0 ? (room - 1) / 3 : 0;
         if (fits < std::min(bytes.size(), kLeastPiece)) {
             Flush();
             continue;
         }
         const std::size_t piece = std::min(fits, bytes.size());
-        AppendCp1251AsUtf8(m_buffer, bytes.substr(0, piece));
+        char* const end = WriteCp1251AsUtf8(bytes.substr(0, piece), Room());
+        m_size = static_cast<std::size_t>(end - m_buffer.get());
         bytes.remove_prefix(piece);
     }
 }
@@ -97,23 +98,31 @@ void PageFile::Write(const PageText& text)
         Write(block);
 }
 
+char* PageFile::Room()
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    return m_buffer.get() + m_size;
+}
+
 void PageFile::Buffer(std::string_view bytes)
 {
-    if (m_buffer.size() + bytes.size() <= kBufferSize) {
-        m_buffer += bytes;
+    if (m_size + bytes.size() > kBufferSize)
+        Flush();
+    if (bytes.size() >= kBufferSize) {
+        WriteAll(bytes);
         return;
     }
-    Flush();
-    if (bytes.size() >= kBufferSize)
-        WriteAll(bytes);
-    else
-        m_buffer += bytes;
+    std::memcpy(Room(), bytes.data(), bytes.size());
+    m_size += bytes.size();
 }
 
 void PageFile::Flush()
 {
-    WriteAll(m_buffer);
-    m_buffer.clear();
+    if (m_size == 0)
+        return;
+    WriteAll({ m_buffer.get(), m_size });
+    m_size = 0;
 }
 
 void PageFile::WriteAll(std::string_view bytes)
@@ -162,14 +171,14 @@ void PageFile::Suspend(Waiting waiting)
     try {
         Flush();
         if (waiting == Waiting::Open) {
-            std::string().swap(m_buffer);
+            m_buffer.reset();
             return;
         }
         if (m_file.Path().empty() && !m_file.LinkNamed(m_folder))
             throw PageWriteError(Describe(m_finalPath, "не удалось сохранить страницу", errno));
         if (!m_file.Close(TemporaryFile::Sync::No))
             throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
-        std::string().swap(m_buffer);
+        m_buffer.reset();
     } catch (...) {
         m_file.Discard();
         throw;
@@ -178,16 +187,13 @@ void PageFile::Suspend(Waiting waiting)
 
 void PageFile::Resume()
 {
-    if (m_file.IsOpen()) {
-        m_buffer.reserve(kBufferSize);
+    if (m_file.IsOpen())
         return;
-    }
     if (!m_file.ReopenToAppend()) {
         const int error = errno;
         m_file.Discard();
         throw PageWriteError(Describe(m_finalPath, "не удалось снова открыть страницу", error));
     }
-    m_buffer.reserve(kBufferSize);
 }
 
 } // namespace quillmere

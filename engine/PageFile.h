@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,13 +51,15 @@ public:
 
     // Writes out the buffer and lets it go, so a page can wait for its end at the cost of its
     // names (and, Open, a file descriptor). Resume makes it writable again, reopening a closed
-    // one to append; a suspended page that is never committed is removed like any other. Both
-    // throw PageWriteError.
+    // one to append; one left open may also be committed as it is. A suspended page that is
+    // never committed is removed like any other. Both throw PageWriteError.
     void Suspend(Waiting waiting);
     void Resume();
     const std::filesystem::path& FinalPath() const { return m_finalPath; }
 
 private:
+    // The free room of the buffer, which is taken when first needed.
+    char* Room();
     void Buffer(std::string_view bytes);
     void PutInPlace();
     void Flush();
@@ -65,7 +68,8 @@ private:
     std::filesystem::path m_finalPath;
     std::filesystem::path m_folder;
     TemporaryFile m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_size = 0; // bytes in the buffer
     Output m_output;
 };
 

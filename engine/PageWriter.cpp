@@ -1,11 +1,33 @@
 #include "engine/PageWriter.h"
 
-namespace quillmere {
+#include <algorithm>
+#include <atomic>
 
-PageWriter::PageWriter(std::size_t pendingBytes)
+#include <sched.h>
+
+namespace quillmere {
+namespace {
+
+std::exception_ptr Run(const PageWriter::Job& step)
+{
+    if (!step)
+        return nullptr;
+    try {
+        step();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PageWriter::PageWriter(std::size_t pendingBytes, int threads)
     : m_limit(pendingBytes)
-    , m_thread([this] { Work(); })
-{ }
+{
+    for (int i = 0; i < std::max(threads, 1); ++i)
+        m_threads.emplace_back([this] { Work(); });
+}
 
 PageWriter::~PageWriter()
 {
@@ -15,17 +37,21 @@ PageWriter::~PageWriter()
         m_queue.clear();
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_turns.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
-void PageWriter::Submit(Job job, std::size_t bytes)
+void PageWriter::Submit(Job job, std::size_t bytes) { Submit(nullptr, std::move(job), bytes); }
+
+void PageWriter::Submit(Job prepare, Job commit, std::size_t bytes)
 {
     std::unique_lock lock(m_lock);
     m_changed.wait(
         lock, [&] { return m_failure || m_pending == 0 || m_pending + bytes <= m_limit; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    m_queue.push_back({ std::move(job), bytes });
+    m_queue.push_back({ std::move(prepare), std::move(commit), bytes, m_nextTurn++ });
     m_pending += bytes;
     lock.unlock();
     m_changed.notify_all();
@@ -34,7 +60,7 @@ void PageWriter::Submit(Job job, std::size_t bytes)
 void PageWriter::Wait()
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [&] { return m_queue.empty() && !m_running; });
+    m_changed.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
 }
 
 void PageWriter::ThrowIfFailed()
@@ -44,6 +70,25 @@ void PageWriter::ThrowIfFailed()
         std::rethrow_exception(m_failure);
 }
 
+namespace {
+std::atomic<int> g_threadsSet = 0;
+} // namespace
+
+void PageWriter::SetThreadsThatPay(int threads) { g_threadsSet = threads; }
+
+int PageWriter::ThreadsThatPay()
+{
+    if (const int set = g_threadsSet; set > 0)
+        return set;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    // A run keeps a walk, a sheet parser and a strings parser busy; on fewer cores another
+    // writer would only take turns with them. Each writer more costs a fifth more system time
+    // for the same pages, so two are enough to keep pace with the walk.
+    return CPU_COUNT(&set) >= 4 ? 2 : 1;
+}
+
 void PageWriter::Work()
 {
     std::unique_lock lock(m_lock);
@@ -51,28 +96,40 @@ void PageWriter::Work()
         m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
         if (m_stopping)
             return;
-        Queued next = std::move(m_queue.front());
+        Queued job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_running = true;
+        ++m_running;
         lock.unlock();
-        std::exception_ptr failure;
-        try {
-            next.job();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        next.job = nullptr; // what the job holds goes before the walk is told it may go on
+        std::exception_ptr failure = Run(job.prepare);
         lock.lock();
-        m_running = false;
-        m_pending -= next.bytes;
-        if (failure) {
-            m_failure = failure;
-            for (const Queued& dropped : m_queue)
-                m_pending -= dropped.bytes;
-            m_queue.clear();
-        }
-        m_changed.notify_all();
+        m_turns.wait(lock, [&] { return m_stopping || m_commitTurn == job.turn; });
+        Finish(job, failure, lock);
     }
+}
+
+// Holding the lock, at the job's turn: commits it unless anything failed before, then lets the
+// next turn come.
+void PageWriter::Finish(Queued& job, std::exception_ptr failure, std::unique_lock<std::mutex>& lock)
+{
+    const bool commit = !m_stopping && !m_failure && !failure;
+    lock.unlock();
+    if (commit)
+        failure = Run(job.commit);
+    // What the job holds goes before the walk is told it may go on.
+    job.prepare = nullptr;
+    job.commit = nullptr;
+    lock.lock();
+    if (failure && !m_failure) {
+        m_failure = failure;
+        for (const Queued& dropped : m_queue)
+            m_pending -= dropped.bytes;
+        m_queue.clear();
+    }
+    m_pending -= job.bytes;
+    --m_running;
+    ++m_commitTurn;
+    m_turns.notify_all();
+    m_changed.notify_all();
 }
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #include "engine/ReplaceFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -43,6 +44,26 @@ bool ClaimFreshName(const std::filesystem::path& folder, std::filesystem::path& 
 
 std::string SelfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Links the open file `fd` in under `path`: by the descriptor itself where the kernel lets this
+// process do that (for a file it opened, since Linux 6.10), which spares a path walk through
+// /proc for every page; else through /proc.
+bool LinkDescriptor(int fd, const std::filesystem::path& path)
+{
+    static std::atomic<bool> byDescriptor = true;
+    const bool tried = byDescriptor.load(std::memory_order_relaxed);
+    if (tried) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT) // a refusal looks like a missing folder; /proc tells them apart
+            return false;
+    }
+    if (::linkat(AT_FDCWD, SelfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (tried)
+        byDescriptor.store(false, std::memory_order_relaxed);
+    return true;
+}
+
 // The folder entry of a rename reaches the disk with the folder; a failure here is not fatal.
 void SyncFolder(const std::filesystem::path& folder)
 {
@@ -71,17 +92,11 @@ bool TemporaryFile::CreateNamed(const std::filesystem::path& folder)
 
 bool TemporaryFile::LinkNamed(const std::filesystem::path& folder)
 {
-    const std::string self = SelfLink(m_fd);
-    return ClaimFreshName(folder, m_path, [&self](const std::filesystem::path& name) {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    });
+    return ClaimFreshName(folder, m_path,
+        [this](const std::filesystem::path& name) { return LinkDescriptor(m_fd, name); });
 }
 
-bool TemporaryFile::LinkAs(const std::filesystem::path& path)
-{
-    return ::linkat(AT_FDCWD, SelfLink(m_fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-        == 0;
-}
+bool TemporaryFile::LinkAs(const std::filesystem::path& path) { return LinkDescriptor(m_fd, path); }
 
 bool TemporaryFile::Write(std::string_view bytes)
 {

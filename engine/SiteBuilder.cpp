@@ -54,7 +54,7 @@ SiteBuilder::SiteBuilder(const RunParameters& params, Placed placed)
     , m_keepSections(!params.IndexFileName.empty() || !params.SitemapUrl.empty())
     , m_reservedBase(PageBaseOf(params.IndexFileName))
     , m_output(OutputOf(params))
-    , m_writer(kWriterBytes)
+    , m_writer(kWriterBytes, PageWriter::ThreadsThatPay())
 { }
 
 SiteBuilder::~SiteBuilder() = default;
@@ -89,19 +89,23 @@ void SiteBuilder::ClosePage(std::filesystem::path path, PageText text)
     const std::size_t bytes = HeldBytes(text);
     if (!m_params.PageLinks) {
         WritePageEnd(text, m_params, {});
-        m_writer.Submit(
-            [this, path = std::move(path), text = std::move(text)] {
-                PageFile file(path, PageFile::Unfinished::Automatic, m_output);
-                file.Write(text);
-                Place(file);
-            },
-            bytes);
+        auto file = std::make_shared<std::unique_ptr<PageFile>>();
+        m_writer.Submit([this, file, path = std::move(path),
+                            text = std::move(text)] { *file = WrittenPage(path, text); },
+            [this, file] { Place(**file); }, bytes);
         return;
     }
-    // The first pages of a section wait open, so a section of a few pages costs no file
-    // operation more than loose pages; the rest wait closed, so a long one costs no descriptors.
-    const PageFile::Waiting waiting
-        = m_waitingCount < kOpenWaiting ? PageFile::Waiting::Open : PageFile::Waiting::Closed;
+    // The first pages of a section wait in memory, so that each is written whole at once when
+    // the section ends. A long section's later pages wait as files: the first few of those
+    // open, the rest closed, so a long one costs neither memory nor descriptors.
+    if (m_waitingCount == 0 && m_held.size() < kOpenWaiting && m_heldBytes + bytes <= kHeldBytes) {
+        m_heldBytes += bytes;
+        m_held.push_back({ std::move(path), std::move(text) });
+        return;
+    }
+    const PageFile::Waiting waiting = m_held.size() + m_waitingCount < kOpenWaiting
+        ? PageFile::Waiting::Open
+        : PageFile::Waiting::Closed;
     ++m_waitingCount;
     m_writer.Submit(
         [this, waiting, path = std::move(path), text = std::move(text)] {
@@ -113,25 +117,58 @@ void SiteBuilder::ClosePage(std::filesystem::path path, PageText text)
         bytes);
 }
 
+std::unique_ptr<PageFile> SiteBuilder::WrittenPage(
+    const std::filesystem::path& path, const PageText& text, const PageText& end) const
+{
+    auto file = std::make_unique<PageFile>(path, PageFile::Unfinished::Automatic, m_output);
+    file->Write(text);
+    file->Write(end);
+    file->Suspend(PageFile::Waiting::Open); // written out now, beside other pages
+    return file;
+}
+
 void SiteBuilder::EndSection()
 {
-    if (m_waitingCount == 0)
+    if (m_held.empty() && m_waitingCount == 0)
         return;
-    m_waitingCount = 0;
+    const std::size_t bytes = m_heldBytes;
+    const std::size_t first = m_held.size();
+    std::vector<HeldPage> pages = std::move(m_held);
+    const std::vector<std::string>& leaves = m_sections.back().leaves;
+    const auto linksLine = [](const std::vector<std::string>& leaves, std::size_t index) {
+        return index < leaves.size() ? PageLinksLine(leaves, index) : std::string();
+    };
+    auto held = std::make_shared<std::vector<std::unique_ptr<PageFile>>>();
+    // The pages held are all written before any is put in place, so a failure among them leaves
+    // none of the section's pages, as when they waited as files.
     m_writer.Submit(
-        [this, leaves = m_sections.back().leaves] {
+        [this, held, linksLine, pages = std::move(pages), leaves] {
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                PageText end;
+                WritePageEnd(end, m_params, linksLine(leaves, i));
+                held->push_back(WrittenPage(pages[i].path, pages[i].text, end));
+            }
+        },
+        [this, held, linksLine, first, leaves] {
+            for (std::unique_ptr<PageFile>& page : *held) {
+                Place(*page);
+                page.reset();
+            }
             for (std::size_t i = 0; i < m_waiting.size(); ++i) {
                 PageFile& page = *m_waiting[i];
                 page.Resume();
                 PageText end;
-                WritePageEnd(end, m_params, i < leaves.size() ? PageLinksLine(leaves, i) : "");
+                WritePageEnd(end, m_params, linksLine(leaves, first + i));
                 page.Write(end);
                 Place(page);
                 m_waiting[i].reset(); // its name is all that is left of it
             }
             m_waiting.clear();
         },
-        0);
+        bytes);
+    m_held.clear();
+    m_heldBytes = 0;
+    m_waitingCount = 0;
 }
 
 void SiteBuilder::Finish()
@@ -153,26 +190,29 @@ void SiteBuilder::Finish()
         sitemap = SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday());
     }
     const std::size_t bytes = HeldBytes(index);
+    struct Files {
+        std::unique_ptr<PageFile> index;
+        std::vector<std::unique_ptr<PageFile>> parts;
+    };
+    auto files = std::make_shared<Files>();
+    // All are written whole before any is put in place.
     m_writer.Submit(
-        [this, index = std::move(index), sitemap = std::move(sitemap)] {
-            // All are written whole before any is put in place.
-            std::unique_ptr<PageFile> indexFile;
-            std::vector<std::unique_ptr<PageFile>> parts;
-            if (!m_params.IndexFileName.empty()) {
-                indexFile = std::make_unique<PageFile>(
-                    PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName),
-                    PageFile::Unfinished::Automatic, m_output);
-                indexFile->Write(index);
-            }
+        [this, files, index = std::move(index), sitemap = std::move(sitemap)] {
+            if (!m_params.IndexFileName.empty())
+                files->index
+                    = WrittenPage(PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName), index);
             for (const SitemapFile& file : sitemap) {
-                parts.push_back(
+                files->parts.push_back(
                     std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, file.name)));
-                parts.back()->Write(file.text);
+                files->parts.back()->Write(file.text);
+                files->parts.back()->Suspend(PageFile::Waiting::Open);
             }
-            if (indexFile)
-                Place(*indexFile);
+        },
+        [this, files] {
+            if (files->index)
+                Place(*files->index);
             // The parts before the sitemap index that names them.
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            for (auto part = files->parts.rbegin(); part != files->parts.rend(); ++part)
                 Place(**part);
         },
         bytes);

@@ -19,18 +19,19 @@ namespace quillmere {
 
 // The site that a run makes around its pages: the sections and pages that the index and the
 // sitemap list, and, with PageLinks, the pages of the current main section that wait for their
-// line of links. The files themselves are written on a page writer thread, in the order the walk
-// hands the pages over, while the walk goes on.
+// line of links. The files themselves are written on page writer threads while the walk goes
+// on, and put in place in the order the walk hands the pages over.
 //
 // A page learns how many pages its section has only when the section ends. So with PageLinks
-// each page is written up to the end of its table and then suspended without its buffer: the
-// first few of a section stay open as nameless files, the others are closed under temporary
-// names in the output folder, and only their names are kept. When the section ends, its pages
-// are made writable again one after another, get their link line and the rest of their end
-// appended, and are put in place under their own names, each in one step. Memory holds names,
-// not text, and a bounded number of open files; a file under a page's name is always a whole
-// page; and when the run fails the waiting files are removed and an earlier run's pages of
-// those names stay as they were.
+// the first pages of a section wait in memory, up to a few hundred kilobytes, and are written
+// whole when it ends. A longer section's later pages are written up to the end of their table
+// and then suspended without their buffer: the first few stay open as nameless files, the
+// others are closed under temporary names in the output folder, and only their names are kept.
+// When the section ends, they are made writable again one after another, get their link line
+// and the rest of their end appended, and are put in place under their own names, each in one
+// step. Memory holds a bounded amount of text and of open files; a file under a page's name is
+// always a whole page; and when the run fails the waiting pages go and an earlier run's pages
+// of those names stay as they were.
 class SiteBuilder final {
 public:
     // Told of each file put in place, with its path, on the thread that calls the builder, at
@@ -76,7 +77,18 @@ private:
     // so its queue stays full: a few dozen pages keep it busy, and more would only hold memory.
     static constexpr std::size_t kWriterBytes = std::size_t { 1 } << 20;
 
+    // The bytes of the pages of a section that wait in memory for its end.
+    static constexpr std::size_t kHeldBytes = std::size_t { 256 } << 10;
+
+    struct HeldPage {
+        std::filesystem::path path;
+        PageText text;
+    };
+
     void EndSection();
+    // On a writer's thread: the page written whole into a file that waits open to be placed.
+    std::unique_ptr<PageFile> WrittenPage(
+        const std::filesystem::path& path, const PageText& text, const PageText& end = {}) const;
     void Place(PageFile& file);
     void TellPlaced();
 
@@ -85,11 +97,14 @@ private:
     bool m_keepSections; // the index or the sitemap needs every section; else the last one only
     std::optional<std::string> m_reservedBase;
     std::vector<SiteSection> m_sections;
-    std::size_t m_waitingCount = 0; // the current section's pages handed over to wait
+    std::vector<HeldPage> m_held; // the current section's first pages, in order
+    std::size_t m_heldBytes = 0;
+    std::size_t m_waitingCount = 0; // the current section's later pages handed over to wait
     PageFile::Output m_output;
 
-    // Only the writer's jobs touch it, and the destructor once the writer has ended.
-    std::vector<std::unique_ptr<PageFile>> m_waiting; // the current section's pages, in order
+    // Only the writer's jobs touch it, in their commits, and the destructor once the writer has
+    // ended.
+    std::vector<std::unique_ptr<PageFile>> m_waiting; // the section's later pages, in order
 
     std::mutex m_placedLock;
     std::vector<std::filesystem::path> m_placedPaths; // in place, not yet told

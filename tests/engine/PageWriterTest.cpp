@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,43 @@ TEST(PageWriter, FirstFailureDropsLaterJobsAndReachesTheCaller)
     EXPECT_THROW(writer.Submit([&ran] { ran.push_back("refused"); }, 1), PageWriteError);
     writer.Wait();
     EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST(PageWriter, CommitsInOrderWhatPreparesSideBySide)
+{
+    constexpr int kJobs = 300;
+    constexpr int kFailing = 200; // its preparation fails
+    for (const int threads : { 1, 3 }) {
+        SCOPED_TRACE(threads);
+        std::vector<int> committed; // commits run one after another
+        std::atomic<int> alive = 0; // jobs whose shared state still lives
+        {
+            PageWriter writer(64, threads);
+            for (int i = 0; i < kJobs; ++i) {
+                std::shared_ptr<int> state(new int(i), [&alive](int* p) {
+                    --alive;
+                    delete p;
+                });
+                ++alive;
+                try {
+                    writer.Submit(
+                        [state] {
+                            if (*state == kFailing)
+                                throw PageWriteError("disk full");
+                        },
+                        [state, &committed] { committed.push_back(*state); }, 4);
+                } catch (const PageWriteError&) { // refused once the failure is known
+                }
+            }
+            writer.Wait();
+            EXPECT_THROW(writer.ThrowIfFailed(), PageWriteError);
+            // Jobs prepared after the failing one are dropped with what they hold.
+            EXPECT_EQ(alive, 0);
+        }
+        ASSERT_EQ(committed.size(), std::size_t { kFailing });
+        for (int i = 0; i < kFailing; ++i)
+            EXPECT_EQ(committed[static_cast<std::size_t>(i)], i);
+    }
 }
 
 } // namespace

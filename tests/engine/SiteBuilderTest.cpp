@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "engine/PageWriter.h"
 #include "engine/RunConversion.h"
 #include "engine/Sitemap.h"
 #include "tests/support/MemoryWorksheet.h"
@@ -250,6 +251,77 @@ public:
 private:
     rlimit m_before {};
 };
+
+// Pages prepared side by side by several writers come out as one writer makes them, in the same
+// order, and a failure leaves the same files: short and long sections, pages that wait in
+// memory and pages that pass what it holds, loose pages and an index.
+TEST_F(SiteRunTest, SeveralWritersMakeWhatOneMakes)
+{
+    params.IndexFileName = "index.html";
+    params.SitemapUrl = "https://example.com/";
+    params.OutputCharset = "utf-8";
+    params.MaxHtmlRow = 1;
+    std::string large; // the third such page passes what a section holds
+    for (int i = 0; i < 120000; ++i)
+        large += "ж";
+    std::vector<const char*> rows;
+    for (int section = 0; section < 30; ++section) {
+        rows.push_back(section % 3 == 0 ? "#Один" : "#Два");
+        for (int page = 0; page < section % 4 + 1; ++page)
+            rows.push_back("ж");
+    }
+    rows.push_back("#Длинный");
+    for (int page = 0; page < 40; ++page)
+        rows.push_back(page % 5 == 1 ? large.c_str() : "ю");
+    rows.push_back("");
+    struct Outcome {
+        Files files;
+        std::vector<std::string> placed;
+        ErrorCode result;
+    };
+    const auto runWith = [&](int writers, bool links, int failingRow, rlim_t fileLimit) {
+        PageWriter::SetThreadsThatPay(writers);
+        TempDir out;
+        params.OutHtmlDir = out.path().string();
+        params.PageLinks = links;
+        sheet = MemoryWorksheet {};
+        Fill(rows);
+        sheet.FailOnRow(failingRow);
+        placed.clear();
+        Outcome outcome;
+        if (fileLimit > 0) {
+            const FileSizeLimit limit(fileLimit);
+            outcome.result = Run();
+        } else {
+            outcome.result = Run();
+        }
+        PageWriter::SetThreadsThatPay(0);
+        outcome.files = FolderFiles(out.path());
+        outcome.placed = placed;
+        return outcome;
+    };
+    for (const bool links : { true, false }) {
+        struct Case {
+            int failingRow;
+            rlim_t fileLimit; // 0: none
+        };
+        // Rows in a short section, among the long one's first pages, and among its later ones;
+        // then a large page that cannot be written.
+        for (const Case c : { Case { 0, 0 }, { 70, 0 }, { 112, 0 }, { 140, 0 }, { 0, 200000 } }) {
+            SCOPED_TRACE(testing::Message() << "links " << links << ", failing row " << c.failingRow
+                                            << ", file limit " << c.fileLimit);
+            const Outcome one = runWith(1, links, c.failingRow, c.fileLimit);
+            EXPECT_EQ(one.result,
+                c.failingRow == 0 && c.fileLimit == 0 ? ErrorCode::Success
+                                                      : ErrorCode::HtmlGenerationFailed);
+            EXPECT_GT(one.files.size(), 10u) << one.files.size();
+            const Outcome three = runWith(3, links, c.failingRow, c.fileLimit);
+            EXPECT_EQ(three.result, one.result);
+            EXPECT_EQ(three.placed, one.placed);
+            EXPECT_TRUE(three.files == one.files);
+        }
+    }
+}
 
 TEST_F(SiteRunTest, PageThatCannotBeWrittenEndsTheRunWithWholePagesOnly)
 {
