@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/Cp1251.h"
 
 namespace quillmere {
@@ -29,9 +33,7 @@ public:
         const char* const end = p + count;
         while (p != end) {
             // Plain ASCII, the most of such text, goes across as it is.
-            const char* ascii = p;
-            while (ascii != end && static_cast<unsigned char>(*ascii) < 0x80)
-                ++ascii;
+            const char* ascii = AsciiEnd(p, end);
             if (ascii != p) {
                 Drain();
                 m_out.append(p, static_cast<std::size_t>(ascii - p));
@@ -50,6 +52,12 @@ public:
             if (m_high == 0) {
                 // ASCII and the Russian letters, the most of such text, in the fewest steps.
                 std::size_t used = m_used;
+#if defined(__SSE2__)
+                for (; end - p >= 16 && sizeof m_buffer - used >= 8; p += 16, used += 8) {
+                    if (!PackRussian(p, m_buffer + used))
+                        break;
+                }
+#endif
                 for (; p != end && used < sizeof m_buffer; p += 2) {
                     const char16_t unit = Get16(p);
                     if (unit < 0x80)
@@ -73,6 +81,41 @@ public:
     }
 
 private:
+    static const char* AsciiEnd(const char* p, const char* end)
+    {
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const int high = _mm_movemask_epi8(bytes); high != 0)
+                return p + __builtin_ctz(static_cast<unsigned>(high));
+        }
+#endif
+        while (p != end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        return p;
+    }
+
+#if defined(__SSE2__)
+    // Eight two-byte characters at p as eight bytes at out, when each is ASCII or a Russian
+    // letter А-я (Windows-1251 0xC0-0xFF, the letter less 0x350); false, writing nothing, else.
+    static bool PackRussian(const char* p, char* out)
+    {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ascii = _mm_cmpeq_epi16(
+            _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+        const __m128i letter
+            = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(units, _mm_set1_epi16(0x0410)),
+                                  _mm_set1_epi16(static_cast<short>(0xFFC0))),
+                zero);
+        if (_mm_movemask_epi8(_mm_or_si128(ascii, letter)) != 0xFFFF)
+            return false;
+        const __m128i bytes = _mm_sub_epi16(units, _mm_and_si128(letter, _mm_set1_epi16(0x0350)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(bytes, bytes));
+        return true;
+    }
+#endif
+
     void Unit(char16_t unit)
     {
         if (unit >= 0xD800 && unit < 0xDC00) {

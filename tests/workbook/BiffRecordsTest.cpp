@@ -94,6 +94,13 @@ TEST(RecordData, ReadsCharactersAsWindows1251WithReferences)
 {
     // Far more than one block of output, then a continuation of one-byte characters.
     const std::string cjk = Repeated(U16(0x4E00), 300) + U16('z');
+    // Runs longer than a vector step, broken by characters that take the long way.
+    std::string alphabet;
+    for (unsigned unit = 0x0410; unit <= 0x044F; ++unit)
+        alphabet += U16(unit);
+    const std::string mixed = alphabet + Units({ 0x0451 })
+        + Units({ 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j' }) + Units({ 0x20BD })
+        + Repeated(U16(0x0436), 9);
     struct Case {
         const char* what;
         std::string stream; // an SST record, maybe continued
@@ -106,6 +113,11 @@ TEST(RecordData, ReadsCharactersAsWindows1251WithReferences)
         { "ASCII, Cyrillic and others, two bytes each",
             Record(0x00FC, Units({ 'a', 0x0416, 0x0451, 0x20AC, 0x4E00 })), 5, true,
             "a" + W("Жё") + "\x88&#19968;" },
+        { "long runs of one-byte characters", Record(0x00FC, "0123456789abcdefghij\xE9xyz"), 24,
+            false, "0123456789abcdefghij&#233;xyz" },
+        { "long runs of Russian letters", Record(0x00FC, mixed), 85, true,
+            W("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяё")
+                + "abcdefghij&#8381;" + W("жжжжжжжжж") },
         { "a surrogate pair", Record(0x00FC, Units({ 0xD83D, 0xDE00, 'x' })), 3, true,
             "&#128512;x" },
         { "a pair split by a continuation",
