@@ -185,7 +185,7 @@ void GlobalsReader::OnBoundSheet(RecordData& record)
 void GlobalsReader::OnSst(RecordData& record)
 {
     std::size_t released = record.Position();
-    m_globals.sharedStrings.Read(record, m_globals.repairs,
+    m_globals.sharedStrings.Read(record, m_globals.fonts, m_globals.repairs,
         [&](std::size_t position) { released = m_bytes.Release(released, position); });
     m_bytes.Release(released, record.Position());
 }

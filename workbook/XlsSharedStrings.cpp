@@ -15,7 +15,7 @@ constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
 constexpr std::size_t kBytesBetweenReports = std::size_t { 1 } << 20;
 } // namespace
 
-void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
+void XlsSharedStrings::Read(RecordData& record, const XlsFonts& fonts, ReadRepairs& repairs,
     const std::function<void(std::size_t position)>& readUpTo)
 {
     record.U32(); // the count of uses
@@ -43,22 +43,34 @@ void XlsSharedStrings::Read(RecordData& record, ReadRepairs& repairs,
             return;
         }
         if (flags.runCount > 0)
-            ReadRuns(record, flags.runCount, count);
+            ReadRuns(record, flags.runCount, count, fonts);
         record.Skip(flags.extension);
         m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
     }
 }
 
-void XlsSharedStrings::ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount)
+void XlsSharedStrings::ReadRuns(
+    RecordData& record, std::size_t runCount, std::size_t charCount, const XlsFonts& fonts)
 {
-    const RichText rich { static_cast<std::uint32_t>(m_ends.size()),
-        static_cast<std::uint32_t>(m_runs.size()) };
+    m_readRuns.clear();
     for (std::size_t r = 0; r < runCount; ++r) {
         const std::uint16_t firstChar = record.U16();
         const std::uint16_t font = record.U16();
-        m_runs.push_back({ firstChar, font });
+        m_readRuns.push_back({ firstChar, font });
     }
-    m_runs.push_back({ static_cast<std::uint16_t>(charCount), 0 }); // the end of the last run
+    RichText rich { static_cast<std::uint32_t>(m_ends.size()), 0 };
+    bool unknownFont = false;
+    const RichSummary summary = Summarize(
+        m_readRuns.data(), runCount, static_cast<std::uint32_t>(charCount), fonts, unknownFont);
+    if (!unknownFont) {
+        rich.detail = Pack(summary);
+    } else {
+        // A font that may yet come: the rule waits for a cell that shows the string.
+        rich.detail = static_cast<std::uint32_t>(m_runs.size());
+        m_runs.push_back(
+            { static_cast<std::uint16_t>(runCount), static_cast<std::uint16_t>(charCount) });
+        m_runs.Append(m_readRuns.data(), m_readRuns.size());
+    }
     m_rich.push_back(rich);
 }
 
@@ -74,8 +86,7 @@ std::int32_t XlsSharedStrings::RichIndex(std::size_t index) const
 CellFont XlsSharedStrings::RichFont(
     std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs)
 {
-    const RichSummary& summary
-        = Summary(static_cast<std::size_t>(RichIndex(index)), fonts, repairs);
+    const RichSummary summary = Summary(static_cast<std::size_t>(RichIndex(index)), fonts, repairs);
     const CellFont& plain = fonts.At(cellFont);
     const RichTextFont rule { summary.cellFontText, summary.runsBold,
         summary.firstFont < 0
@@ -84,30 +95,46 @@ CellFont XlsSharedStrings::RichFont(
     return rule.Of(plain);
 }
 
-const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
+XlsSharedStrings::RichSummary XlsSharedStrings::Summary(
     std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs)
 {
+    const RichText& rich = m_rich[richIndex];
+    if (rich.detail & kSummed)
+        return Unpack(rich.detail);
     if (m_summaries.size() != m_rich.size())
         m_summaries = MappedArray<RichSummary>(m_rich.size());
     RichSummary& summary = m_summaries[richIndex];
     if (summary.known)
         return summary;
-    summary = {};
-    // The string's runs, and past them the one that holds its count of characters.
-    const Run* const runs = m_runs.data() + m_rich[richIndex].firstRun;
-    const std::size_t runCount
-        = (richIndex + 1 < m_rich.size() ? m_rich[richIndex + 1].firstRun : m_runs.size())
-        - m_rich[richIndex].firstRun - 1;
-    const std::uint32_t charCount = runs[runCount].firstChar;
-    summary.cellFontText = std::min<std::uint32_t>(runs[0].firstChar, charCount) > 0;
+    const Run counts = m_runs[rich.detail];
+    bool unknownFont = false;
+    summary = Summarize(
+        m_runs.data() + rich.detail + 1, counts.firstChar, counts.font, fonts, unknownFont);
+    if (unknownFont)
+        repairs.Note(Repair::UnknownRunFont);
+    summary.known = true;
+    return summary;
+}
+
+XlsSharedStrings::RichSummary XlsSharedStrings::Summarize(const Run* runs, std::size_t runCount,
+    std::uint32_t charCount, const XlsFonts& fonts, bool& unknownFont)
+{
+    RichSummary summary;
+    summary.known = true;
+    const auto endOf = [&](std::size_t r) {
+        return r + 1 < runCount ? std::min<std::uint32_t>(runs[r + 1].firstChar, charCount)
+                                : charCount;
+    };
+    summary.cellFontText
+        = runCount == 0 || std::min<std::uint32_t>(runs[0].firstChar, charCount) > 0;
     bool coveredByRuns = false;
     for (std::size_t r = 0; r < runCount; ++r) {
         const Run& run = runs[r];
-        if (std::min<std::uint32_t>(runs[r + 1].firstChar, charCount) <= run.firstChar)
+        if (endOf(r) <= run.firstChar)
             continue; // a run of no characters shows nothing
         if (!fonts.Has(run.font)) {
             // A font the book lacks: the run shows in the cell's font.
-            repairs.Note(Repair::UnknownRunFont);
+            unknownFont = true;
             summary.cellFontText = true;
             continue;
         }
@@ -119,7 +146,23 @@ const XlsSharedStrings::RichSummary& XlsSharedStrings::Summary(
     }
     if (!coveredByRuns)
         summary.cellFontText = true; // runs that cover nothing leave the cell's font
+    return summary;
+}
+
+std::uint32_t XlsSharedStrings::Pack(const RichSummary& summary)
+{
+    return kSummed | (summary.runsBold ? kRunsBold : 0) | (summary.cellFontText ? kCellFontText : 0)
+        | (summary.firstFont >= 0 ? kHasFirstFont | static_cast<std::uint32_t>(summary.firstFont)
+                                  : 0);
+}
+
+XlsSharedStrings::RichSummary XlsSharedStrings::Unpack(std::uint32_t detail)
+{
+    RichSummary summary;
     summary.known = true;
+    summary.runsBold = (detail & kRunsBold) != 0;
+    summary.cellFontText = (detail & kCellFontText) != 0;
+    summary.firstFont = (detail & kHasFirstFont) ? static_cast<int>(detail & 0xFFFF) : -1;
     return summary;
 }
 

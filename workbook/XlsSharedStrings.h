@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbook/BiffRecords.h"
 #include "workbook/MappedArray.h"
@@ -18,9 +19,11 @@ class XlsSharedStrings final {
 public:
     // The strings of an SST record and its continuations, appended. A record cut inside a string
     // ends that string and the table there, as a repair. Throws WorksheetError for text past
-    // 1 GiB. `readUpTo`, when given, hears now and then how far into the stream the reading
-    // has come, so that what lies behind can be let go.
-    void Read(RecordData& record, ReadRepairs& repairs,
+    // 1 GiB. `fonts` are those read so far: a rich string whose runs name only those has its
+    // font rule worked out at once and keeps no runs (fonts are only ever added). `readUpTo`,
+    // when given, hears now and then how far into the stream the reading has come, so that what
+    // lies behind can be let go.
+    void Read(RecordData& record, const XlsFonts& fonts, ReadRepairs& repairs,
         const std::function<void(std::size_t position)>& readUpTo = {});
 
     std::size_t Size() const { return m_ends.size(); }
@@ -39,12 +42,12 @@ public:
         std::size_t index, std::uint32_t cellFont, const XlsFonts& fonts, ReadRepairs& repairs);
 
 private:
-    // The font runs of a rich string: a run sets the font from its character on. Its runs in
-    // m_runs end where the next rich string's start, with one more whose firstChar is the
-    // string's count of characters, where the last run ends.
+    // A rich string: its font rule worked out (kSummed and the summary's bits), or its font runs
+    // in m_runs from `detail` on: a first entry that holds the counts of runs and characters,
+    // then the runs, each setting the font from its character on.
     struct RichText {
         std::uint32_t string = 0; // its index
-        std::uint32_t firstRun = 0;
+        std::uint32_t detail = 0;
     };
     struct Run {
         std::uint16_t firstChar;
@@ -61,20 +64,35 @@ private:
     };
 
     // The runs of the string about to be added.
-    void ReadRuns(RecordData& record, std::size_t runCount, std::size_t charCount);
+    void ReadRuns(
+        RecordData& record, std::size_t runCount, std::size_t charCount, const XlsFonts& fonts);
     // The index into m_rich of a string's runs, or -1 for a plain string.
     std::int32_t RichIndex(std::size_t index) const;
     // Worked out once per rich string and kept.
-    const RichSummary& Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
+    RichSummary Summary(std::size_t richIndex, const XlsFonts& fonts, ReadRepairs& repairs);
+    // The rule of `runCount` runs over `charCount` characters; `unknownFont` is set when a run
+    // that covers characters names a font `fonts` lacks.
+    static RichSummary Summarize(const Run* runs, std::size_t runCount, std::uint32_t charCount,
+        const XlsFonts& fonts, bool& unknownFont);
+    // A summary as RichText::detail and back; font indexes take 16 bits.
+    static constexpr std::uint32_t kSummed = 1u << 31;
+    static constexpr std::uint32_t kRunsBold = 1u << 30;
+    static constexpr std::uint32_t kCellFontText = 1u << 29;
+    static constexpr std::uint32_t kHasFirstFont = 1u << 28;
+    static std::uint32_t Pack(const RichSummary& summary);
+    static RichSummary Unpack(std::uint32_t detail);
 
-    // Four bytes a string besides its text, and 12 more a rich one besides its runs, in memory
-    // grown without copies: a table of millions of empty or rich strings stays small.
+    // Four bytes a string besides its text, and eight more a rich one (with its runs when its
+    // fonts come later), in memory grown without copies: a table of millions of empty or rich
+    // strings stays small.
     MappedArray<char> m_text;
     MappedArray<std::uint32_t> m_ends; // where each string's text ends: string i starts at i - 1's
     MappedArray<RichText> m_rich;      // by string index, ascending
     MappedArray<Run> m_runs;
-    // By rich string, filled as cells use them; only the pages of those take memory.
+    // By rich string, filled as cells use those that kept their runs; only the pages of those
+    // take memory.
     MappedArray<RichSummary> m_summaries;
+    std::vector<Run> m_readRuns; // the runs of the string being read
 };
 
 } // namespace quillmere

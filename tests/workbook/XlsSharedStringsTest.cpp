@@ -25,8 +25,8 @@ XlsFonts ThreeFonts()
 
 using Runs = std::vector<std::pair<unsigned, unsigned>>; // first character, font
 
-// The table of one four-character string "abcd" with the given runs.
-XlsSharedStrings RichTable(const Runs& runs)
+// The table of one four-character string "abcd" with the given runs, read after `fonts`.
+XlsSharedStrings RichTable(const Runs& runs, const XlsFonts& fonts = {})
 {
     std::string body
         = U32(1) + U32(1) + U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
@@ -38,7 +38,7 @@ XlsSharedStrings RichTable(const Runs& runs)
     walker.Next(record);
     XlsSharedStrings strings;
     ReadRepairs repairs;
-    strings.Read(record, repairs);
+    strings.Read(record, fonts, repairs);
     return strings;
 }
 
@@ -60,16 +60,20 @@ TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
         { "runs past the text", { { 5, 1 } }, 0, { 10, false } },
     };
     const XlsFonts fonts = ThreeFonts();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        XlsSharedStrings strings = RichTable(c.runs);
-        ASSERT_EQ(strings.Size(), 1u);
-        EXPECT_EQ(strings.Text(0), "abcd");
-        ASSERT_TRUE(strings.IsRich(0));
-        ReadRepairs repairs;
-        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font);
-        EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font); // the kept summary
-        EXPECT_FALSE(repairs.Any());
+    // The rule is worked out as the table is read when its fonts came first, else when a cell
+    // shows the string.
+    for (const bool fontsFirst : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fontsFirst ? ", fonts first" : ", fonts after"));
+            XlsSharedStrings strings = RichTable(c.runs, fontsFirst ? fonts : XlsFonts {});
+            ASSERT_EQ(strings.Size(), 1u);
+            EXPECT_EQ(strings.Text(0), "abcd");
+            ASSERT_TRUE(strings.IsRich(0));
+            ReadRepairs repairs;
+            EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font);
+            EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font); // the kept summary
+            EXPECT_FALSE(repairs.Any());
+        }
     }
 }
 
@@ -79,7 +83,7 @@ TEST(XlsSharedStrings, RunFontsTheBookLacksShowInTheCellsFont)
     ReadRepairs repairs;
     // A missing font for the first two characters, a bold one for the rest: the cell's plain
     // font shows at the start, so the text is not all bold.
-    XlsSharedStrings runFont = RichTable({ { 0, 7 }, { 2, 1 } });
+    XlsSharedStrings runFont = RichTable({ { 0, 7 }, { 2, 1 } }, fonts);
     EXPECT_EQ(runFont.RichFont(0, 0, fonts, repairs), (CellFont { 10, false }));
     EXPECT_EQ(runFont.RichFont(0, 2, fonts, repairs), (CellFont { 12, true }));
     EXPECT_EQ(repairs.Count(Repair::UnknownRunFont), 1u); // counted once per string
@@ -109,7 +113,7 @@ TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
         walker.Next(record);
         XlsSharedStrings strings;
         ReadRepairs repairs;
-        strings.Read(record, repairs);
+        strings.Read(record, {}, repairs);
         ASSERT_EQ(strings.Size(), c.texts.size());
         for (std::size_t i = 0; i < c.texts.size(); ++i)
             EXPECT_EQ(strings.Text(i), c.texts[i]);

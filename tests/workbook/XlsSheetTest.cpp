@@ -31,7 +31,7 @@ XlsGlobals Globals()
     RecordWalker walker(kSst, 0);
     RecordData record;
     walker.Next(record);
-    globals.sharedStrings.Read(record, globals.repairs);
+    globals.sharedStrings.Read(record, globals.fonts, globals.repairs);
     globals.sheets.push_back({ "S" });
     globals.sheetOffsets.push_back(0);
     return globals;
