@@ -17,8 +17,9 @@ namespace {
 // appended a block at a time: appending character by character cost a fifth of a book's load.
 class Cp1251Sink {
 public:
-    explicit Cp1251Sink(std::string& out)
+    Cp1251Sink(std::string& out, CharsForm form)
         : m_out(out)
+        , m_escaped(form == CharsForm::Escaped)
     { }
     ~Cp1251Sink()
     {
@@ -151,8 +152,19 @@ private:
             m_buffer[m_used++] = static_cast<char>(cp);
         else if (cp >= 0x0410 && cp <= 0x044F)
             m_buffer[m_used++] = static_cast<char>(0xC0 + (cp - 0x0410));
+        else if (const int byte = CodePointToCp1251(cp); byte >= 0 && byte != 0x98)
+            m_buffer[m_used++] = static_cast<char>(byte);
+        else if (m_escaped)
+            m_used += Escape(cp, m_buffer + m_used);
         else
             m_used += EncodeCp1251(cp, m_buffer + m_used);
+    }
+    static std::size_t Escape(char32_t cp, char* out)
+    {
+        out[0] = kEscape;
+        for (int i = 0; i < 3; ++i)
+            out[1 + i] = static_cast<char>(cp >> (8 * i));
+        return 4;
     }
     void Drain()
     {
@@ -161,11 +173,29 @@ private:
     }
 
     std::string& m_out;
+    const bool m_escaped;
     char16_t m_high = 0;
     std::size_t m_used = 0;
     char m_buffer[512];
 };
 } // namespace
+
+void AppendUnescaped(std::string_view escaped, std::string& out)
+{
+    for (std::size_t at = 0; at < escaped.size();) {
+        const std::size_t escape = std::min(escaped.find(kEscape, at), escaped.size());
+        out.append(escaped, at, escape - at);
+        if (escape + 4 > escaped.size())
+            break; // none left (a cut escape is never written)
+        char32_t cp = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            cp |= static_cast<char32_t>(static_cast<unsigned char>(escaped[escape + 1 + i]))
+                << (8 * i);
+        char form[kMaxCp1251Form];
+        out.append(form, EncodeCp1251(cp, form));
+        at = escape + 4;
+    }
+}
 
 std::string HexId(std::uint16_t value)
 {
@@ -210,9 +240,10 @@ void RecordData::Chars(std::size_t count, bool wide, std::string& out)
     }
 }
 
-RecordData::CharsEnd RecordData::ReadChars(std::size_t count, bool wide, std::string& out)
+RecordData::CharsEnd RecordData::ReadChars(
+    std::size_t count, bool wide, std::string& out, CharsForm form)
 {
-    Cp1251Sink sink(out);
+    Cp1251Sink sink(out, form);
     while (count > 0) {
         if (m_pos == m_end) {
             if (!NextPart())

@@ -83,6 +83,14 @@ inline double GetDouble(const char* p)
 // a value stored times 100.
 double RkValue(std::uint32_t rk);
 
+// How text read from the stream writes a character Windows-1251 lacks: as a character reference
+// ("&#19968;", up to ten bytes), or escaped: the byte kEscape and the code point in three bytes,
+// little-endian. U+0098, the character of that byte, is escaped too, so that every kEscape
+// starts an escape. AppendUnescaped turns the second form into the first.
+enum class CharsForm { References, Escaped };
+constexpr char kEscape = '\x98';
+void AppendUnescaped(std::string_view escaped, std::string& out);
+
 // One record with the CONTINUE records that follow it, read front to back. The
 // continuations are found in the stream as the reading reaches them, so a record costs no
 // memory however many it has. Every read checks the bytes that are left: a record that
@@ -122,9 +130,11 @@ public:
     // characters starts with a fresh flags byte.
     void Chars(std::size_t count, bool wide, std::string& out);
     // The same without throwing: where the characters end when the record breaks off first,
-    // after those read (a half character dropped).
+    // after those read (a half character dropped). With CharsForm::Escaped the characters the
+    // code page lacks are written shorter, for text kept long before it is shown.
     enum class CharsEnd { Complete, RecordEnded, MidCharacter };
-    CharsEnd ReadChars(std::size_t count, bool wide, std::string& out);
+    CharsEnd ReadChars(
+        std::size_t count, bool wide, std::string& out, CharsForm form = CharsForm::References);
     // Raw bytes, for the 8-bit strings of BIFF5.
     std::string Bytes(std::size_t count);
 

@@ -9,7 +9,8 @@
 namespace quillmere {
 
 namespace {
-// A character reference makes text up to four times its stored bytes; past this it is refused.
+// Text is kept at most twice its stored bytes (a character the code page lacks takes four for
+// its two); past this it is refused. Below kEscapedString, which marks the ends.
 constexpr std::size_t kMaxSharedText = std::size_t { 1 } << 30;
 // Often enough that the stream's pages go back about as fast as the table grows.
 constexpr std::size_t kBytesBetweenReports = std::size_t { 1 } << 20;
@@ -32,20 +33,23 @@ void XlsSharedStrings::Read(RecordData& record, const XlsFonts& fonts, ReadRepai
         // Read apart and then appended: grown as a string, the table would be copied as it
         // doubles, and once more than its size live at once.
         string.clear();
-        const RecordData::CharsEnd end = record.ReadChars(count, flags.wide, string);
+        const RecordData::CharsEnd end
+            = record.ReadChars(count, flags.wide, string, CharsForm::Escaped);
         m_text.Append(string.data(), string.size());
         if (m_text.size() > kMaxSharedText)
             ThrowDamaged("таблица строк больше 1 ГиБ");
+        const std::uint32_t stringEnd = static_cast<std::uint32_t>(m_text.size())
+            | (string.find(kEscape) != std::string::npos ? kEscapedString : 0);
         if (end != RecordData::CharsEnd::Complete) {
             // The table breaks off inside this string: it ends there, and so does the table.
-            m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+            m_ends.push_back(stringEnd);
             repairs.Note(Repair::BrokenSharedString);
             return;
         }
         if (flags.runCount > 0)
             ReadRuns(record, flags.runCount, count, fonts);
         record.Skip(flags.extension);
-        m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+        m_ends.push_back(stringEnd);
     }
 }
 

@@ -27,11 +27,18 @@ public:
         const std::function<void(std::size_t position)>& readUpTo = {});
 
     std::size_t Size() const { return m_ends.size(); }
-    // `index` < Size(); Windows-1251 with character references.
-    std::string_view Text(std::size_t index) const
+    // `index` < Size(); Windows-1251 with character references. A string with characters the
+    // code page lacks is kept shorter and made in `scratch`, which the view then shows.
+    std::string_view Text(std::size_t index, std::string& scratch) const
     {
-        const std::uint32_t begin = index > 0 ? m_ends[index - 1] : 0;
-        return std::string_view(m_text.data() + begin, m_ends[index] - begin);
+        const std::uint32_t begin = index > 0 ? m_ends[index - 1] & ~kEscapedString : 0;
+        const std::uint32_t end = m_ends[index];
+        const std::string_view kept(m_text.data() + begin, (end & ~kEscapedString) - begin);
+        if (!(end & kEscapedString))
+            return kept;
+        scratch.clear();
+        AppendUnescaped(kept, scratch);
+        return scratch;
     }
     bool IsRich(std::size_t index) const { return RichIndex(index) >= 0; }
     // The font of a cell that shows rich string `index` (IsRich) in the book's font `cellFont`:
@@ -86,8 +93,12 @@ private:
     // fonts come later), in memory grown without copies: a table of millions of empty or rich
     // strings stays small.
     MappedArray<char> m_text;
-    MappedArray<std::uint32_t> m_ends; // where each string's text ends: string i starts at i - 1's
-    MappedArray<RichText> m_rich;      // by string index, ascending
+    // Where each string's text ends (string i starts at i - 1's), with kEscapedString set when
+    // it holds escaped characters (CharsForm::Escaped): four bytes for what a reference writes in
+    // up to ten.
+    static constexpr std::uint32_t kEscapedString = 1u << 31;
+    MappedArray<std::uint32_t> m_ends;
+    MappedArray<RichText> m_rich; // by string index, ascending
     MappedArray<Run> m_runs;
     // By rich string, filled as cells use those that kept their runs; only the pages of those
     // take memory.

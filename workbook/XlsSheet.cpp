@@ -63,6 +63,7 @@ private:
     // Four bytes a string, and only the pages of the strings the sheet shows take memory: a
     // table of millions of strings that the sheet hardly uses costs next to nothing here.
     MappedArray<std::uint32_t> m_storedShared;
+    std::string m_sharedText; // a shared string that has to be made to be shown
     MergedAreaList m_merges { kMaxRows, kMaxColumns };
     // A bit per address, set once a cell record wrote it.
     MappedArray<std::uint64_t> m_written { std::size_t { kMaxRows } * kMaxColumns / 64 };
@@ -209,7 +210,7 @@ void XlsSheetReader::OnLabelSst(RecordData& record)
             + " таблицы строк, а в ней " + std::to_string(strings.Size()));
     CheckCell(cell);
     // Each shared string is copied into the store once, for all the cells that show it.
-    const std::string_view shared = strings.Text(index);
+    const std::string_view shared = strings.Text(index, m_sharedText);
     SheetStore::TextRef text;
     if (!shared.empty()) {
         std::uint32_t& stored = m_storedShared[index];

@@ -67,7 +67,8 @@ TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
             SCOPED_TRACE(std::string(c.what) + (fontsFirst ? ", fonts first" : ", fonts after"));
             XlsSharedStrings strings = RichTable(c.runs, fontsFirst ? fonts : XlsFonts {});
             ASSERT_EQ(strings.Size(), 1u);
-            EXPECT_EQ(strings.Text(0), "abcd");
+            std::string scratch;
+            EXPECT_EQ(strings.Text(0, scratch), "abcd");
             ASSERT_TRUE(strings.IsRich(0));
             ReadRepairs repairs;
             EXPECT_EQ(strings.RichFont(0, c.cellFont, fonts, repairs), c.font);
@@ -115,10 +116,34 @@ TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
         ReadRepairs repairs;
         strings.Read(record, {}, repairs);
         ASSERT_EQ(strings.Size(), c.texts.size());
+        std::string scratch;
         for (std::size_t i = 0; i < c.texts.size(); ++i)
-            EXPECT_EQ(strings.Text(i), c.texts[i]);
+            EXPECT_EQ(strings.Text(i, scratch), c.texts[i]);
         EXPECT_EQ(repairs.Count(Repair::BrokenSharedString), 1u);
     }
+}
+
+TEST(XlsSharedStrings, ShowsCharactersTheCodePageLacksAsReferences)
+{
+    // Kept shorter than their references, among them U+0098, whose byte marks them; a table
+    // cut off mid-string keeps the characters read whole.
+    const std::string strings = U16(5) + '\x01' + U16('a') + U16(0x4E2D) + U16(0x0098) + U16(0x20BD)
+        + U16(0x0416) + U16(2) + '\0' + "\x98x" + U16(3) + '\0' + "abc" + U16(4) + '\x01'
+        + U16(0xD83D) + U16(0xDE00) + U16(0x4E2D);
+    const std::string stream = Record(0x00FC, U32(4) + U32(4) + strings);
+    RecordWalker walker(stream, 0);
+    RecordData record;
+    walker.Next(record);
+    XlsSharedStrings table;
+    ReadRepairs repairs;
+    table.Read(record, {}, repairs);
+    const std::vector<std::string> texts
+        = { "a&#20013;\x98&#8381;" + W("Ж"), "\x98x", "abc", "&#128512;&#20013;" };
+    ASSERT_EQ(table.Size(), texts.size());
+    std::string scratch;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(table.Text(i, scratch), texts[i]) << i;
+    EXPECT_EQ(repairs.Count(Repair::BrokenSharedString), 1u);
 }
 
 TEST(XlsFonts, CopiesTheFontAfterTheSkippedIndexFour)
