@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "workbook/OdsTable.h"
@@ -47,6 +48,8 @@ bool OdsTableRead::Finish()
         return true;
     if (!m_scanner.Stopped())
         return false;
+    if (!m_tail.empty() && !Give(m_tail))
+        return true;
     m_parser.Finish();
     return true;
 }
@@ -68,14 +71,41 @@ bool OdsTableRead::Scan(std::string_view utf8)
 
 bool OdsTableRead::Parse(std::string_view utf8)
 {
-    if (!m_progress)
-        return m_parser.Feed(utf8);
-    for (std::size_t at = 0; at < utf8.size(); at += kSliceBytes) {
-        const std::string_view slice = utf8.substr(at, kSliceBytes);
-        if (!m_parser.Feed(slice))
+    // The tokenizer copies the bytes that follow a token a piece ends inside, so pieces end just
+    // after a '>' where there is one, and the few bytes past the chunk's last one wait here for
+    // the next chunk. A window with no '>' (a long token) goes as it is.
+    if (!m_tail.empty()) {
+        const std::string_view head = utf8.substr(0, kSliceBytes);
+        const auto* close = static_cast<const char*>(std::memchr(head.data(), '>', head.size()));
+        const std::size_t joined = close ? static_cast<std::size_t>(close - head.data()) + 1 : 0;
+        m_tail.append(utf8.substr(0, joined));
+        if (!Give(m_tail))
             return false;
-        Count(slice.size());
+        m_tail.clear();
+        utf8.remove_prefix(joined);
     }
+    while (!utf8.empty()) {
+        const std::string_view window = utf8.substr(0, kSliceBytes);
+        const auto* close = static_cast<const char*>(memrchr(window.data(), '>', window.size()));
+        const std::size_t take
+            = close ? static_cast<std::size_t>(close - window.data()) + 1 : window.size();
+        const bool lastWindow = window.size() == utf8.size();
+        if (!Give(utf8.substr(0, take)))
+            return false;
+        utf8.remove_prefix(take);
+        if (lastWindow) {
+            m_tail.assign(utf8);
+            break;
+        }
+    }
+    return true;
+}
+
+bool OdsTableRead::Give(std::string_view utf8)
+{
+    if (!m_parser.Feed(utf8))
+        return false;
+    Count(utf8.size());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "workbook/OdsTableNames.h"
@@ -44,11 +45,12 @@ public:
     bool Finish();
 
 private:
-    // A progress figure follows the parse to within a slice.
+    // The parser gets pieces of at most this much, so that a progress figure follows the parse.
     static constexpr std::size_t kSliceBytes = 32 * 1024;
 
     bool Scan(std::string_view utf8);
     bool Parse(std::string_view utf8);
+    bool Give(std::string_view utf8); // to the parser, counted
     void Count(std::size_t bytes);
 
     TableNameScanner m_scanner;
@@ -57,6 +59,7 @@ private:
     OdsReadProgress* m_progress;
     std::uint64_t m_read = 0; // of the UTF-8, which is the part itself unless it is converted
     std::uint64_t m_lines = 0;
+    std::string m_tail; // the bytes past the last '>' of the chunk before
 };
 
 } // namespace quillmere

@@ -103,6 +103,36 @@ TEST(OdsTable, NamesThePartsOwnLineOfDamageInALaterSheet)
     EXPECT_EQ(book->LoadSheet(0).Text(1, 1), "A");
 }
 
+// The table is handed to the parser in pieces that end after a '>' where one is near: a '>' in
+// text or in a quoted value, and a token longer than a piece, read as anywhere else.
+TEST(OdsTable, ReadsTheSameWhereverItsPiecesEnd)
+{
+    const auto cell = [](const std::string& text, const std::string& attribute) {
+        return "<table:table-cell office:value-type=\"string\" x=\"" + attribute + "\"><text:p>"
+            + text + "</text:p></table:table-cell>";
+    };
+    std::string rows;
+    std::vector<std::string> texts;
+    for (int row = 1; rows.size() < 700 * 1024; ++row) {
+        // every 50th row holds a 40,000-byte value with no '>' in it, the others a few '>'
+        const std::string text = "a > b > " + std::to_string(row);
+        const std::string value = row % 50 == 0 ? std::string(40000, 'v') : "p>q";
+        rows += "<table:table-row>" + cell(text, value) + "</table:table-row>";
+        texts.push_back(text);
+    }
+    const auto book = Book(Content("<office:body><office:spreadsheet><table:table table:name=\"A\">"
+        + rows + "</table:table></office:spreadsheet></office:body>"));
+    const SheetStore loaded = book->LoadSheet(0);
+    const auto streamed = book->StreamSheet(0, StreamLimits { 10, 4096, 100 });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        ASSERT_EQ(loaded.Text(row, 1), texts[i]) << row;
+        ASSERT_EQ(streamed->Through(row).Text(row, 1), texts[i]) << row;
+        streamed->KeepRows(row, 0);
+    }
+    EXPECT_EQ(loaded.LastUsedRow(), static_cast<int>(texts.size()));
+}
+
 // The rows of an .ods are not stated: they are estimated from how much of content.xml is read,
 // a figure that only grows and ends at the last row that holds a cell.
 TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
