@@ -44,7 +44,11 @@ template <typename Sink> void FeedInPieces(std::string_view xml, std::uint32_t& 
 {
     while (!xml.empty()) {
         seed = seed * 1103515245u + 12345u;
-        const std::size_t size = (seed >> 16) % 4 == 0 ? xml.size() : 1 + (seed >> 16) % 17;
+        // Now and then pieces longer than a token's first look into the next piece.
+        const std::uint32_t draw = seed >> 16;
+        const std::size_t size = draw % 4 == 0 ? xml.size()
+            : draw % 4 == 1                    ? 1 + (draw >> 2) % 700
+                                               : 1 + draw % 17;
         sink.Feed(xml.substr(0, size));
         xml.remove_prefix(std::min(size, xml.size()));
     }

@@ -62,29 +62,67 @@ bool XmlTokenizer::FeedPiece(std::string_view bytes)
     if (m_stopped)
         return false;
     Ptr begin = reinterpret_cast<Ptr>(bytes.data());
-    Ptr end = begin + bytes.size();
-    const bool pending = !m_pending.empty();
-    if (pending) {
-        m_pending.append(bytes);
+    const Ptr end = begin + bytes.size();
+    if (!m_pending.empty()) {
         // A long token is tried again only once its bytes have doubled, so its rescans cost no
         // more than twice its length.
-        if (m_pending.size() < m_retryAt)
+        if (m_pending.size() + bytes.size() < m_retryAt) {
+            m_pending.append(bytes);
             return true;
-        begin = reinterpret_cast<Ptr>(m_pending.data());
-        end = begin + m_pending.size();
+        }
+        const std::optional<std::size_t> resume = FinishCarried(bytes);
+        if (!resume)
+            return !m_stopped;
+        begin += *resume;
     }
     const std::size_t used = Parse(begin, end);
     if (m_stopped)
         return false;
-    const std::size_t left = static_cast<std::size_t>(end - begin) - used;
-    if (left > kMaxTokenBytes)
-        Fail(XmlFault::TooLong, "token too long", begin + used);
-    if (pending)
-        m_pending.erase(0, used);
-    else
-        m_pending.assign(reinterpret_cast<const char*>(begin + used), left);
-    m_retryAt = std::min(2 * left, kMaxTokenBytes + 1);
+    Carry(begin + used, end);
     return true;
+}
+
+std::optional<std::size_t> XmlTokenizer::FinishCarried(std::string_view bytes)
+{
+    // The carried token mostly ends within a few bytes of the new piece: only a few of them are
+    // copied behind it, and the rest of the piece is parsed where it is.
+    std::size_t carried = m_pending.size();
+    std::size_t taken = std::min(bytes.size(), std::max(kCarryTake, carried));
+    m_pending.append(bytes.data(), taken);
+    Ptr begin = reinterpret_cast<Ptr>(m_pending.data());
+    std::size_t used = Parse(begin, begin + m_pending.size());
+    if (m_stopped)
+        return std::nullopt;
+    if (used < carried && taken < bytes.size()) {
+        // Still inside it: the whole piece then.
+        m_pending.erase(0, used);
+        carried -= used;
+        m_pending.append(bytes.substr(taken));
+        taken = bytes.size();
+        begin = reinterpret_cast<Ptr>(m_pending.data());
+        used = Parse(begin, begin + m_pending.size());
+        if (m_stopped)
+            return std::nullopt;
+    }
+    if (used >= carried) {
+        m_pending.clear();
+        return used - carried;
+    }
+    const Ptr end = begin + m_pending.size();
+    if (static_cast<std::size_t>(end - begin) - used > kMaxTokenBytes)
+        Fail(XmlFault::TooLong, "token too long", begin + used);
+    m_pending.erase(0, used);
+    m_retryAt = std::min(2 * m_pending.size(), kMaxTokenBytes + 1);
+    return std::nullopt;
+}
+
+void XmlTokenizer::Carry(Ptr from, Ptr end)
+{
+    const std::size_t left = static_cast<std::size_t>(end - from);
+    if (left > kMaxTokenBytes)
+        Fail(XmlFault::TooLong, "token too long", from);
+    m_pending.assign(reinterpret_cast<const char*>(from), left);
+    m_retryAt = std::min(2 * left, kMaxTokenBytes + 1);
 }
 
 void XmlTokenizer::Finish()

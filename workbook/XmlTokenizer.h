@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,8 +74,14 @@ private:
     using Ptr = const unsigned char*;
 
     static constexpr std::size_t kPieceBytes = 256 * 1024;
+    static constexpr std::size_t kCarryTake = 256;
 
     bool FeedPiece(std::string_view bytes);
+    // Parses the carried tail with the first bytes of the next piece; the offset in `bytes` where
+    // parsing goes on in place, or nothing when the piece is used up (or the handler stopped).
+    std::optional<std::size_t> FinishCarried(std::string_view bytes);
+    // Keeps the unfinished tail [from, end) for the next piece.
+    void Carry(Ptr from, Ptr end);
     std::size_t Parse(Ptr begin, Ptr end);
     bool StartOfPart(Ptr& p, Ptr end);
     bool Declaration(Ptr& p, Ptr end);

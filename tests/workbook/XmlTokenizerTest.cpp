@@ -63,7 +63,7 @@ std::optional<std::string> ExpatEvents(std::string_view xml)
     return recorder.events;
 }
 
-constexpr std::size_t kPieces[] = { 0, 1, 2, 3, 7, 64 };
+constexpr std::size_t kPieces[] = { 0, 1, 2, 3, 7, 64, 300, 1000 };
 
 TEST(XmlTokenizer, GivesTheEventsExpatGives)
 {
@@ -204,6 +204,31 @@ TEST(XmlTokenizer, NamesTheLineOfAFault)
         ADD_FAILURE() << "parsed";
     } catch (const WorksheetError& e) {
         EXPECT_EQ(std::string(e.what()), "файл повреждён: xl/sheet.xml: mismatched tag, строка 3");
+    }
+}
+
+// A token cut between two pieces is finished from the next one, however long it is and wherever
+// the cut falls: the events and the line of a fault are those of the whole part.
+TEST(XmlTokenizer, FinishesATokenCutBetweenPiecesOfAnySize)
+{
+    for (const std::size_t length : { 10, 250, 300, 700, 5000 }) {
+        SCOPED_TRACE(length);
+        std::string xml = "<r>\n";
+        for (int i = 0; i < 40; ++i)
+            xml += "<c v='" + std::string(length, 'x') + "\n'>t\n&amp;</c>";
+        const std::string bad = xml + "\n<c v='" + std::string(length, 'y') + "'></r>";
+        xml += "</r>";
+        const Outcome whole = Tokenize(xml, 0);
+        const Outcome wholeBad = Tokenize(bad, 0);
+        ASSERT_EQ(whole.fault, std::nullopt);
+        ASSERT_EQ(wholeBad.reason, "mismatched tag");
+        for (const std::size_t piece : { 5, 255, 256, 257, 300, 1000, 4096 }) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(Tokenize(xml, piece).events, whole.events);
+            const Outcome outcome = Tokenize(bad, piece);
+            EXPECT_EQ(outcome.reason, wholeBad.reason);
+            EXPECT_EQ(outcome.line, wholeBad.line);
+        }
     }
 }
 
