@@ -163,17 +163,7 @@ std::size_t XmlTokenizer::Parse(Ptr begin, Ptr end)
             complete = Markup(p, end);
             break;
         case Where::Content:
-            // The bulk of a part: one token after the other, without the switch between them.
-            do {
-                if (*p != '<')
-                    complete = TextRun(p, end);
-                else if (p + 1 < end && p[1] == '/')
-                    complete = EndTag(p, end);
-                else if (p + 1 < end && (kClass[p[1]] & kNameStart))
-                    complete = StartTag(p, end);
-                else
-                    complete = Markup(p, end);
-            } while (complete && p < end && !m_stopped && m_where == Where::Content);
+            complete = ContentTokens(p, end);
             break;
         }
         if (!complete)

@@ -87,6 +87,9 @@ private:
     bool Declaration(Ptr& p, Ptr end);
     // The values of version, encoding and standalone between "<?xml" and "?>", in that order.
     void DeclarationFields(Ptr q, Ptr close, std::string_view* values, bool* have);
+    // The bulk of a part, within the root element: one token after the other, without the
+    // switch between them.
+    bool ContentTokens(Ptr& p, Ptr end);
     bool Markup(Ptr& p, Ptr end);
     bool StartTag(Ptr& p, Ptr end);
     enum class TagClose { Unfinished, Open, Empty };
@@ -98,6 +101,11 @@ private:
     void CheckDuplicateAttributes(Ptr tag);
     bool OpenElement(std::string_view name, bool empty);
     bool EndTag(Ptr& p, Ptr end);
+    // "</name>" of the open element, short, read by one compare of the stored name; false (and
+    // nothing read) for any other end tag.
+    bool ShortEndTag(Ptr& p, Ptr end);
+    // The end of the innermost open element, as its event.
+    bool CloseElement(std::string_view name);
     // Whether the bytes at nameStart are the innermost open element's name, whole.
     bool ClosesOpenElement(Ptr nameStart, Ptr end) const;
     bool Instruction(Ptr& p, Ptr end);

@@ -18,6 +18,12 @@ namespace quillmere::xml_bytes {
 
 using Ptr = const unsigned char*;
 
+inline std::string_view View(Ptr from, Ptr to)
+{
+    return std::string_view(
+        reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+}
+
 // Byte classes of the scanning loops: a byte the loop may pass over without a second look.
 enum : unsigned char {
     kPlain = 1,
@@ -132,24 +138,48 @@ template <char... Stops> inline unsigned StopMask(Ptr p)
 #endif
 
 #if defined(__SSE2__)
-// Positions of the bytes among 16 at p that are no ASCII name characters (kNameAscii), as bits.
+// Positions of the ASCII name characters (kNameAscii) among 16 bytes, as bits.
+inline unsigned NameMask(__m128i bytes)
+{
+    // Signed compares: bytes past 0x7F are negative, so in no range here.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // upper case to lower
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+        _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    // '-', '.', the digits and ':' are 0x2D-0x3A but for '/'.
+    const __m128i middle = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('-' - 1)),
+            _mm_cmplt_epi8(bytes, _mm_set1_epi8(':' + 1))));
+    const __m128i name
+        = _mm_or_si128(_mm_or_si128(letter, middle), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+    return static_cast<unsigned>(_mm_movemask_epi8(name));
+}
+
+// Positions of the bytes among 16 at p that are no ASCII name characters, as bits.
 inline unsigned NotNameMask(Ptr p)
 {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20)); // upper case to lower
-    __m128i name = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-        _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    name = _mm_or_si128(name,
-        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-            _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1))));
-    for (const char c : { '_', ':', '-', '.' })
-        name = _mm_or_si128(name, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-    return ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+    return ~NameMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & 0xFFFFu;
+}
+
+// Positions of the bytes among 16 that are past ASCII but no part of a whole two-byte UTF-8
+// character (lead C2-DF, then a continuation byte) within them, as bits. A lead byte in the last
+// place counts as such, since its continuation lies beyond.
+inline unsigned NotPairMask(__m128i bytes, unsigned high)
+{
+    // Signed compares: C2-DF are -62..-33, continuation bytes 80-BF are -128..-65.
+    const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC1))),
+            _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xE0))))));
+    const auto next
+        = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))));
+    const unsigned loneLead = lead & ~(next >> 1);
+    const unsigned loneNext = next & ~(lead << 1);
+    return (high & ~(lead | next)) | loneLead | loneNext;
 }
 #endif
 
-// Past the ASCII name characters at p. Most names end within a few bytes; the long prefixed
-// names of some parts go 16 bytes a step.
+// Past the ASCII name characters at p. Most names end within a few bytes, where a loop a byte
+// whose branches the processor predicts runs ahead of the data; the long prefixed names of some
+// parts go 16 bytes a step.
 inline Ptr SkipAsciiName(Ptr p, Ptr end)
 {
     for (int i = 0; i < 8; ++i, ++p) {
@@ -168,13 +198,23 @@ inline Ptr SkipAsciiName(Ptr p, Ptr end)
     return p;
 }
 
-// Past the bytes of text that need no second look (kPlain): 16 at a time where the vector unit
-// allows, since runs of plain text are the bulk of most parts.
+// Past the bytes of text that need no second look (kPlain), and the two-byte UTF-8 characters
+// among them (Cyrillic letters, most of the text past ASCII here): 16 bytes a step where the
+// vector unit allows, since such runs are the bulk of most parts. Any other byte past ASCII is
+// left for the caller to check.
 inline Ptr SkipPlainText(Ptr p, Ptr end)
 {
 #if defined(__SSE2__)
     while (end - p >= 16) {
-        const unsigned mask = StopMask<'<', '&', ']'>(p);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        // Signed, bytes past 0x7F are below 0x20 too; those are judged apart.
+        __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+        for (const char c : { '<', '&', ']' })
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) & ~high;
+        if (high != 0)
+            mask |= NotPairMask(bytes, high);
         if (mask == 0) {
             p += 16;
             continue;
@@ -215,10 +255,14 @@ inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
     return p;
 }
 
-// Past the bytes of an attribute value that need no second look (kAttrPlain), 16 at a time
-// where the vector unit allows.
+// Past the bytes of an attribute value that need no second look (kAttrPlain): the first few a
+// byte at a time, as names, then 16 at a time where the vector unit allows.
 inline Ptr SkipPlainValue(Ptr p, Ptr end)
 {
+    for (int i = 0; i < 8; ++i, ++p) {
+        if (p == end || !(kClass[*p] & kAttrPlain))
+            return p;
+    }
 #if defined(__SSE2__)
     while (end - p >= 16) {
         if (const unsigned mask = StopMask<'<', '&', '"', '\''>(p); mask != 0)
@@ -230,6 +274,17 @@ inline Ptr SkipPlainValue(Ptr p, Ptr end)
         ++p;
     return p;
 }
+
+#if defined(__SSE2__)
+// Whether the `size` bytes (fewer than 16) at `a` are those at `b`, with 16 bytes readable at each.
+inline bool SameShortBytes(Ptr a, const char* b, std::size_t size)
+{
+    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const unsigned want = (1u << size) - 1;
+    return (static_cast<unsigned>(_mm_movemask_epi8(same)) & want) == want;
+}
+#endif
 
 // Whether the `size` bytes at `a` are `b`; short ones compared in line, not by a call of memcmp.
 inline bool SameBytes(const char* a, std::size_t size, std::string_view b)
@@ -257,12 +312,6 @@ inline std::uint64_t CountLines(Ptr p, Ptr end)
         p = static_cast<Ptr>(found) + 1;
     }
     return lines;
-}
-
-inline std::string_view View(Ptr from, Ptr to)
-{
-    return std::string_view(
-        reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
 }
 
 inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)

@@ -52,7 +52,6 @@ XmlTokenizer::Ptr XmlTokenizer::NameBeyondAscii(Ptr start, Ptr p, Ptr end)
 inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 {
     char* out = m_scratch.get();
-    m_attributes.Clear(reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(end));
     for (;;) {
         const Ptr blank = q;
         // One space before each attribute is the usual.
@@ -92,7 +91,7 @@ inline bool XmlTokenizer::AttributeValue(
     return ValueBeyondPlain(start, p, end, quote, out, value);
 }
 
-inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
+[[gnu::always_inline]] inline bool XmlTokenizer::Attribute(Ptr& q, Ptr end, char*& out)
 {
     const Ptr nameStart = q;
     q = NameEnd(q, end);
@@ -144,12 +143,13 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
     }
 }
 
-inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
+[[gnu::always_inline]] inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
 {
     if (!empty) {
         m_nameStarts[m_depth++] = m_namesSize;
-        if (m_names.size() - m_namesSize < name.size())
-            m_names.resize(2 * (m_namesSize + name.size()));
+        // 16 bytes stay readable past every name, for the end tag's compare.
+        if (m_names.size() - m_namesSize < name.size() + 16)
+            m_names.resize(2 * (m_namesSize + name.size()) + 16);
         char* out = m_names.data() + m_namesSize;
         // Most names are a few bytes: a byte at a time beats a call of memcpy.
         if (name.size() <= 16) {
@@ -173,6 +173,8 @@ inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
 bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 1;
+    m_attributes.Clear(
+        reinterpret_cast<const char*>(nameStart), reinterpret_cast<const char*>(end));
     Ptr q = NameEnd(nameStart, end);
     if (q == end)
         return false;
@@ -359,9 +361,51 @@ bool XmlTokenizer::EndTag(Ptr& p, Ptr end)
     if (!open && !SameBytes(m_names.data() + top, m_namesSize - top, name))
         Fail("mismatched tag", p);
     p = q + 1;
+    return CloseElement(name);
+}
+
+inline bool XmlTokenizer::ShortEndTag(Ptr& p, Ptr end)
+{
+#if defined(__SSE2__)
+    const Ptr nameStart = p + 2;
+    if (end - nameStart < 16)
+        return false;
+    const std::size_t top = m_nameStarts[m_depth - 1];
+    const std::size_t size = m_namesSize - top;
+    if (size >= 16 || nameStart[size] != '>'
+        || !SameShortBytes(nameStart, m_names.data() + top, size))
+        return false;
+    p = nameStart + size + 1;
+    CloseElement(View(nameStart, nameStart + size));
+    return true;
+#else
+    (void)p;
+    (void)end;
+    return false;
+#endif
+}
+
+bool XmlTokenizer::ContentTokens(Ptr& p, Ptr end)
+{
+    bool complete = true;
+    do {
+        if (*p != '<')
+            complete = TextRun(p, end);
+        else if (p + 1 < end && p[1] == '/')
+            complete = ShortEndTag(p, end) || EndTag(p, end);
+        else if (p + 1 < end && (kClass[p[1]] & kNameStart))
+            complete = StartTag(p, end);
+        else
+            complete = Markup(p, end);
+    } while (complete && p < end && !m_stopped && m_where == Where::Content);
+    return complete;
+}
+
+inline bool XmlTokenizer::CloseElement(std::string_view name)
+{
     m_handler.EndElement(name);
-    m_namesSize = top;
-    if (--m_depth == 0)
+    m_namesSize = m_nameStarts[--m_depth];
+    if (m_depth == 0)
         m_where = Where::Epilog;
     return AfterEvent();
 }
