@@ -99,7 +99,8 @@ private:
     // change is written at `out`, in the scratch room.
     bool Attribute(Ptr& q, Ptr end, char*& out);
     void CheckDuplicateAttributes(Ptr tag);
-    bool OpenElement(std::string_view name, bool empty);
+    // The start of an element whose name may be read up to `readable`, as its events.
+    bool OpenElement(std::string_view name, bool empty, const char* readable);
     bool EndTag(Ptr& p, Ptr end);
     // "</name>" of the open element, short, read by one compare of the stored name; false (and
     // nothing read) for any other end tag.

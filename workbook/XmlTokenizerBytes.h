@@ -182,7 +182,7 @@ inline unsigned NotPairMask(__m128i bytes, unsigned high)
 // parts go 16 bytes a step.
 inline Ptr SkipAsciiName(Ptr p, Ptr end)
 {
-    for (int i = 0; i < 8; ++i, ++p) {
+    for (int i = 0; i < 4; ++i, ++p) {
         if (p == end || !(kClass[*p] & kNameAscii))
             return p;
     }
@@ -276,13 +276,17 @@ inline Ptr SkipPlainValue(Ptr p, Ptr end)
 }
 
 #if defined(__SSE2__)
-// Whether the `size` bytes (fewer than 16) at `a` are those at `b`, with 16 bytes readable at each.
+// Whether the `size` bytes (fewer than 32) at `a` are those at `b`, with 32 bytes readable at each.
 inline bool SameShortBytes(Ptr a, const char* b, std::size_t size)
 {
-    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const auto same = [a, b](int at) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)))));
+    };
     const unsigned want = (1u << size) - 1;
-    return (static_cast<unsigned>(_mm_movemask_epi8(same)) & want) == want;
+    const unsigned equal = size < 16 ? same(0) : same(0) | same(16) << 16;
+    return (equal & want) == want;
 }
 #endif
 

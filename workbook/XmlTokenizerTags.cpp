@@ -143,21 +143,21 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
     }
 }
 
-[[gnu::always_inline]] inline bool XmlTokenizer::OpenElement(std::string_view name, bool empty)
+[[gnu::always_inline]] inline bool XmlTokenizer::OpenElement(
+    std::string_view name, bool empty, const char* readable)
 {
     if (!empty) {
         m_nameStarts[m_depth++] = m_namesSize;
-        // 16 bytes stay readable past every name, for the end tag's compare.
-        if (m_names.size() - m_namesSize < name.size() + 16)
-            m_names.resize(2 * (m_namesSize + name.size()) + 16);
+        // 32 bytes stay readable past every name, for the end tag's compare.
+        if (m_names.size() - m_namesSize < name.size() + 32)
+            m_names.resize(2 * (m_namesSize + name.size()) + 32);
         char* out = m_names.data() + m_namesSize;
-        // Most names are a few bytes: a byte at a time beats a call of memcpy.
-        if (name.size() <= 16) {
-            for (const char c : name)
-                *out++ = c;
-        } else {
+        // Most names are a few bytes: one copy of 32, where the tag has them, beats a call of
+        // memcpy (the room past a name is free).
+        if (name.size() <= 32 && readable - name.data() >= 32)
+            std::memcpy(out, name.data(), 32);
+        else
             std::memcpy(out, name.data(), name.size());
-        }
         m_namesSize += name.size();
     }
     m_handler.StartTag(name, m_attributes);
@@ -204,7 +204,7 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     if (m_where == Where::Prolog)
         m_where = Where::Content;
     p = q;
-    return OpenElement(name, close == TagClose::Empty);
+    return OpenElement(name, close == TagClose::Empty, reinterpret_cast<const char*>(end));
 }
 
 std::size_t XmlTokenizer::ValueCharacter(Ptr p, Ptr end)
@@ -368,11 +368,11 @@ inline bool XmlTokenizer::ShortEndTag(Ptr& p, Ptr end)
 {
 #if defined(__SSE2__)
     const Ptr nameStart = p + 2;
-    if (end - nameStart < 16)
+    if (end - nameStart < 32)
         return false;
     const std::size_t top = m_nameStarts[m_depth - 1];
     const std::size_t size = m_namesSize - top;
-    if (size >= 16 || nameStart[size] != '>'
+    if (size >= 32 || nameStart[size] != '>'
         || !SameShortBytes(nameStart, m_names.data() + top, size))
         return false;
     p = nameStart + size + 1;

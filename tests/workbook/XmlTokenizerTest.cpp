@@ -344,6 +344,67 @@ TEST(XmlTokenizer, AgreesWithExpatWhereverAByteFallsInALongRun)
     }
 }
 
+// Runs of two-byte characters are checked 16 bytes a step: an odd byte anywhere in them, even
+// inside a character, is found as a byte at a time finds it.
+TEST(XmlTokenizer, ChecksEveryByteOfARunOfTwoByteCharacters)
+{
+    const std::string letters
+        = "\xD0\x96\xD0\xB9\xD1\x8F\xC2\xA0\xDF\xBF"; // Жйя, no-break space, U+07FF
+    std::string run;
+    while (run.size() < 40)
+        run += letters;
+    const char* odd[] = { "\x96", "\xD0", "\xD0\x41", "\xC1\x81", "\xC0\x80", "\xE2\x82\xAC",
+        "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\xEF\xBF\xBE", "\xFF", "<",
+        "&amp;", "]]>", "]", "\x01", "\t", "\r\n", "a" };
+    for (const char* bytes : odd) {
+        for (std::size_t at = 0; at <= run.size(); ++at) {
+            const std::string xml = "<a>" + run.substr(0, at) + bytes + run.substr(at) + "</a>";
+            SCOPED_TRACE(xml);
+            const std::optional<std::string> expected = ExpatEvents(xml);
+            for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
+                const Outcome outcome = Tokenize(xml, piece);
+                ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
+                if (expected) {
+                    ASSERT_EQ(outcome.events, *expected) << piece;
+                }
+            }
+        }
+    }
+}
+
+// An end tag is mostly read by one compare against the open element's stored name: a name of
+// any length up to past that compare's width, differing in any byte, longer or shorter, with
+// few or many bytes after it, is judged as expat judges it.
+TEST(XmlTokenizer, ReadsEndTagsAgainstTheOpenElementsName)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz:ABCDEFGHIJ-";
+    for (std::size_t size = 1; size <= 34; ++size) {
+        const std::string name = letters.substr(0, size);
+        std::vector<std::string> ends
+            = { name, name + "x", name + " ", name + "\xD0\x96", name.substr(0, size - 1) };
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string other = name;
+            other[at] = '_';
+            ends.push_back(other);
+        }
+        for (const std::string& end : ends) {
+            for (const std::size_t tail : { 0, 40 }) {
+                const std::string xml
+                    = "<r><" + name + ">t</" + end + "></r>" + std::string(tail, ' ');
+                SCOPED_TRACE(xml);
+                const std::optional<std::string> expected = ExpatEvents(xml);
+                for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
+                    const Outcome outcome = Tokenize(xml, piece);
+                    ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
+                    if (expected) {
+                        ASSERT_EQ(outcome.events, *expected) << piece;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The parts of the test workbooks (the fuzzer's seeds), fed in pieces of many sizes, give what
 // expat gives.
 TEST(XmlTokenizer, AgreesWithExpatOnTheTestWorkbooks)
