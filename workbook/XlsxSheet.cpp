@@ -260,7 +260,7 @@ private:
     void StartInCell(std::string_view local, const XmlAttributes& attributes)
     {
         if (m_inInline) {
-            m_inline.Start(local, attributes.ExpatList());
+            m_inline.Start(local, attributes);
             SetWantText(m_inline.WantText());
         } else if (local == "v") {
             m_inValue = true;

@@ -31,7 +31,8 @@ public:
         , m_cancel(cancel)
     { }
 
-    void StartElement(std::string_view name, const char** attributes) override
+    // The attributes are read where they are: only a rich run's properties have any to read.
+    void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
         const std::string_view local = LocalName(name);
         if (local == "si") {
@@ -68,7 +69,7 @@ private:
 
 } // namespace
 
-void StringCollector::Start(std::string_view local, const char** attributes)
+void StringCollector::Start(std::string_view local, const XmlAttributes& attributes)
 {
     if (local == "t") {
         m_inText = true;
@@ -84,10 +85,10 @@ void StringCollector::Start(std::string_view local, const char** attributes)
         m_inRunProperties = true;
         m_run.plain = false;
     } else if (m_inRunProperties && local == "b") {
-        m_run.bold = FlagElement(attributes);
+        m_run.bold = FlagElement(attributes.ExpatList());
     } else if (m_inRunProperties && local == "sz") {
-        const char* value = FindAttribute(attributes, "val");
-        const auto size = ParseXmlDouble(value ? value : "");
+        const std::string_view* value = attributes.Find("val");
+        const auto size = ParseXmlDouble(value ? *value : "");
         if (size && *size > 0 && *size < 1000)
             m_run.size = *size;
     }

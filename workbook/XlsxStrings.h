@@ -20,6 +20,7 @@
 #include "workbook/CellValues.h"
 #include "workbook/SheetStore.h"
 #include "workbook/StableArray.h"
+#include "workbook/XmlHandler.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -59,7 +60,7 @@ public:
     }
 
     // An element inside the item, by local name.
-    void Start(std::string_view local, const char** attributes);
+    void Start(std::string_view local, const XmlAttributes& attributes);
 
     void End(std::string_view local);
 

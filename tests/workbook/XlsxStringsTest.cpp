@@ -150,7 +150,7 @@ TEST(StringCollector, CutsAtTheCapInsideACharacterReference)
             SCOPED_TRACE(c.utf8.substr(cap - 3) + (into ? " into a buffer" : ""));
             StringCollector item;
             item.Reset(into ? buffer.data() : nullptr);
-            item.Start("t", nullptr);
+            item.Start("t", XmlAttributes {});
             item.Append(c.utf8);
             item.End("t");
             item.Finish();
