@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -340,6 +341,48 @@ std::size_t OtherCp1251Form(
     return 1;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where a text has that many left and the room as many: the ASCII that
+// starts them, copied whole, or the Russian letters (U+0410 to U+044F, two bytes each) that do,
+// whose bytes are 0xC0 onwards in their order. Writes all sixteen or eight bytes of `out`;
+// `pos` and `length` step past what it took. False when the bytes start with neither.
+bool ConvertBlock(const char* utf8, std::size_t& pos, char* out, std::size_t& length)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    if ((high & 1) == 0) {
+        const auto ascii = static_cast<std::size_t>(std::countr_zero(high | 0x10000u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
+        pos += ascii;
+        length += ascii;
+        return true;
+    }
+    // As eight pairs: a lead D0 or D1 and a trail 80 to BF, whose ((lead & 1) << 6) | (trail &
+    // 0x3F) lies in 0x10 to 0x4F exactly for the letters; their byte is that plus 0xB0.
+    const __m128i lead = _mm_and_si128(block, _mm_set1_epi16(0x00FF));
+    const __m128i trail = _mm_srli_epi16(block, 8);
+    const __m128i leadOk
+        = _mm_cmpeq_epi16(_mm_and_si128(lead, _mm_set1_epi16(0xFE)), _mm_set1_epi16(0xD0));
+    const __m128i trailOk
+        = _mm_cmpeq_epi16(_mm_and_si128(trail, _mm_set1_epi16(0xC0)), _mm_set1_epi16(0x80));
+    const __m128i value = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(1)), 6),
+        _mm_and_si128(trail, _mm_set1_epi16(0x3F)));
+    const __m128i inRange = _mm_and_si128(
+        _mm_cmpgt_epi16(value, _mm_set1_epi16(0x0F)), _mm_cmplt_epi16(value, _mm_set1_epi16(0x50)));
+    const auto letterMask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(leadOk, trailOk), inRange)));
+    const auto letters = static_cast<std::size_t>(std::countr_one(letterMask)) / 2;
+    if (letters == 0)
+        return false;
+    const __m128i bytes = _mm_add_epi16(value, _mm_set1_epi16(0xB0));
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(out + length), _mm_packus_epi16(bytes, _mm_setzero_si128()));
+    pos += 2 * letters;
+    length += letters;
+    return true;
+}
+#endif
+
 } // namespace
 
 Cp1251Written Utf8ToCp1251(
@@ -349,6 +392,10 @@ Cp1251Written Utf8ToCp1251(
     std::size_t length = 0;
     std::size_t pos = 0;
     while (pos < size && length < room) {
+#if defined(__SSE2__)
+        if (size - pos >= 16 && room - length >= 16 && ConvertBlock(utf8.data(), pos, out, length))
+            continue;
+#endif
         const auto lead = static_cast<unsigned char>(utf8[pos]);
         // The common cases, kept cheap: ASCII, eight bytes at a time where it can, then the
         // characters of kTwoByteForms.

@@ -36,7 +36,8 @@ struct Cp1251Written {
     std::size_t used;  // of the UTF-8: the sequences whose forms were written whole
 };
 // The same conversion into out[0, room), stopping when the room or the text ends; the texts
-// converted piece by piece at sequence boundaries are those converted whole.
+// converted piece by piece at sequence boundaries are those converted whole. Bytes of the room
+// past those written may be overwritten.
 Cp1251Written Utf8ToCp1251(
     std::string_view utf8, char* out, std::size_t room, Unmappable unmappable, AtRoomEnd atRoomEnd);
 

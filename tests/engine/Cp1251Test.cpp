@@ -1,5 +1,10 @@
 #include "engine/Cp1251.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -116,6 +121,36 @@ TEST(Cp1251, ConvertsEveryCodePointAsItsOwnForm)
         ASSERT_EQ(Utf8ToCp1251(text, Unmappable::CharacterReference),
             ascii + std::string(expected) + ascii)
             << static_cast<std::uint32_t>(cp);
+    }
+}
+
+TEST(Cp1251, ConvertsLongMixedTextsAsCharacterByCharacter)
+{
+    // Runs of Russian letters and ASCII long enough for the wide paths, broken at every place by
+    // the letters' neighbours (Ѐ to Џ, ѐ to џ: two bytes of the same leads, other bytes), other
+    // characters and malformed bytes; the text then starts at each of many places, so that
+    // every run meets the wide paths at every alignment. Each piece alone takes the narrow path.
+    const char* const pieces[] = { "a", " ", "7", "А", "Я", "а", "п", "р", "я", "Ё", "ё", "Ѐ", "Џ",
+        "ѐ", "џ", "Ґ", "«", "₽", "😀", "\xD0q", "\xBF", "\xD1\xC0" };
+    for (const Unmappable mode : { Unmappable::Question, Unmappable::CharacterReference }) {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> starts; // of the text and of the result
+        std::string expected;
+        std::uint32_t seed = 7;
+        for (int i = 0; i < 4000; ++i) {
+            seed = seed * 1103515245 + 12345;
+            // Mostly letters, so that long runs of them come up.
+            const std::size_t pick = (seed >> 16) % 8 < 5 ? 3 + (seed >> 8) % 6 : (seed >> 8) % 22;
+            starts.emplace_back(text.size(), expected.size());
+            text += pieces[pick];
+            expected += Utf8ToCp1251(pieces[pick], mode);
+        }
+        for (std::size_t i = 0; i < 48; ++i) {
+            SCOPED_TRACE(i);
+            const auto [from, fromExpected] = starts[i];
+            ASSERT_EQ(Utf8ToCp1251(std::string_view(text).substr(from), mode),
+                expected.substr(fromExpected));
+        }
     }
 }
 
