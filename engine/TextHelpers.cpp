@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -69,6 +68,26 @@ bool FoldSixteen(const char* in, char* out, unsigned& spaces)
 }
 #endif
 
+// The last space of the text, or null; in line, since every text of every cell is asked.
+const char* LastSpace(std::string_view text)
+{
+    const char* const begin = text.data();
+    const char* end = begin + text.size();
+#if defined(__SSE2__)
+    for (; end - begin >= 16; end -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        const auto spaces
+            = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+        if (spaces != 0)
+            return end - 16 + (31 - __builtin_clz(spaces));
+    }
+#endif
+    while (end != begin)
+        if (*--end == ' ')
+            return end;
+    return nullptr;
+}
+
 // A page's texts whose words were all taken are remembered up to this many bytes: a page of a
 // million distinct rows must not keep a copy of its text.
 constexpr std::size_t kMaxTakenTextBytes = std::size_t { 1 } << 16;
@@ -126,10 +145,8 @@ template <bool strip> void KeyWordList::Add(std::string_view entry)
 
 void KeyWordList::AddSpaceEndedWords(std::string_view text)
 {
-    // Many texts hold no space at all (numbers, codes): those are passed over unread.
-    if (text.empty())
-        return;
-    const auto* const lastSpace = static_cast<const char*>(memrchr(text.data(), ' ', text.size()));
+    // Many texts hold no space at all (numbers, codes): those give nothing.
+    const char* const lastSpace = LastSpace(text);
     if (!lastSpace)
         return;
     // The list only grows until it is cleared, so a text taken before holds no new word.
@@ -279,13 +296,17 @@ void AddTextKeyWords(KeyWordList& KeyWords, std::string_view text)
 
 std::string MakeDescription(const RunParameters& params, const KeyWordList& KeyWords)
 {
-    std::string description = params.AdditionalDescription;
+    const auto limit = static_cast<std::size_t>(std::max(params.MaxDescriptionLength, 0));
+    std::string description;
+    description.reserve(params.AdditionalDescription.size()
+        + std::min(KeyWords.Bytes() + KeyWords.Count(), limit + 64));
+    description += params.AdditionalDescription;
     const char separator = KeyWordSeparator(params);
     // The limit is tested after each addition, so the result may pass it by one keyword.
     for (std::size_t i = 0; i < KeyWords.Count(); ++i) {
         description += separator;
         description += KeyWords.Entry(i);
-        if (description.size() > static_cast<std::size_t>(std::max(params.MaxDescriptionLength, 0)))
+        if (description.size() > limit)
             break;
     }
     return description;
@@ -295,6 +316,7 @@ std::string JoinKeyWords(const RunParameters& params, const KeyWordList& KeyWord
 {
     const char separator = KeyWordSeparator(params);
     std::string joined;
+    joined.reserve(KeyWords.Bytes() + KeyWords.Count());
     for (std::size_t i = 0; i < KeyWords.Count(); ++i) {
         if (i > 0)
             joined += separator;

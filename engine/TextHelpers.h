@@ -43,6 +43,8 @@ public:
     void AddSpaceEndedWords(std::string_view text);
 
     std::size_t Count() const { return m_keys.Count(); }
+    // The bytes of all entries together.
+    std::size_t Bytes() const { return m_text.size(); }
     // Valid until the list changes; index from 0.
     std::string_view Entry(std::size_t index) const;
     std::vector<std::string> Entries() const;

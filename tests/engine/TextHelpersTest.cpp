@@ -167,6 +167,23 @@ TEST(AddTextKeyWords, FoldsEveryByteAsFoldCaseDoesWhereverItStands)
     EXPECT_EQ(KeyWords.Entries(), KeyWordsByRule(texts));
 }
 
+TEST(AddTextKeyWords, FindsTheLastSpaceWhereverItStands)
+{
+    // One space at every place of texts of every length around the pieces of sixteen bytes the
+    // search reads from the end.
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t space = 0; space < length; ++space) {
+            std::string text(length, 'a');
+            text[space] = ' ';
+            KeyWordList KeyWords;
+            AddTextKeyWords(KeyWords, "b" + text);
+            ASSERT_EQ(
+                KeyWords.Entries(), std::vector<std::string> { "b" + text.substr(0, space + 1) })
+                << length << " " << space;
+        }
+    }
+}
+
 TEST(AddTextKeyWords, TakesATextSeenBeforeTheListWasClearedAgain)
 {
     KeyWordList KeyWords;
