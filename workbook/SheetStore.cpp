@@ -257,20 +257,23 @@ void SheetStore::ThrowOutside(int row, int column) const
 
 template <class Less> std::size_t SheetStore::Gallop(std::size_t from, Less less) const
 {
-    // Steps of 1, 2, 4, ... find a bound cheaply when the answer is near `from`, as it is when
-    // the cells are read in order; a binary search then settles it.
+    // The answer is most often a few cells on, as it is when the cells are read in order: a few
+    // single steps find it. Farther, steps of 1, 2, 4, ... find a bound cheaply and a binary
+    // search then settles it.
     const std::size_t size = m_cells.size();
+    const Cell* const cells = m_cells.data();
+    constexpr std::size_t kSingleSteps = 8;
+    for (const std::size_t stop = std::min(size, from + kSingleSteps); from < stop; ++from)
+        if (!less(cells[from]))
+            return from;
     std::size_t low = from;
     std::size_t high = from;
-    for (std::size_t step = 1; high < size && less(m_cells[high]); step *= 2) {
+    for (std::size_t step = 1; high < size && less(cells[high]); step *= 2) {
         low = high + 1;
         high = low + step;
     }
     high = std::min(high, size);
-    const auto begin = m_cells.begin();
-    return static_cast<std::size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(low),
-                                        begin + static_cast<std::ptrdiff_t>(high), less)
-        - begin);
+    return static_cast<std::size_t>(std::partition_point(cells + low, cells + high, less) - cells);
 }
 
 std::uint32_t SheetStore::SeekRow(int row, int column) const
