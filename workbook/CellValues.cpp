@@ -151,12 +151,39 @@ std::optional<double> DurationDays(std::string_view iso)
 }
 } // namespace
 
+namespace {
+// A value that is a whole number of hundredths below 10^13 in size (most prices and counts):
+// the decimal of those hundredths, which is what 15 significant digits print, since such a
+// decimal comes back whole from the double nearest it. Empty for any other value.
+std::string HundredthsText(double value)
+{
+    const double hundredths = std::round(value * 100);
+    if (!(std::fabs(hundredths) < 1e15) || hundredths / 100 != value)
+        return {};
+    const auto all = static_cast<long long>(std::fabs(hundredths));
+    std::array<char, 24> buffer {};
+    char* end = buffer.data();
+    if (hundredths < 0)
+        *end++ = '-';
+    end = std::to_chars(end, buffer.data() + buffer.size(), all / 100).ptr;
+    if (const long long cents = all % 100; cents != 0) {
+        *end++ = ',';
+        *end++ = static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0)
+            *end++ = static_cast<char>('0' + cents % 10);
+    }
+    return std::string(buffer.data(), end);
+}
+} // namespace
+
 std::string FormatNumber(double value)
 {
     if (!std::isfinite(value))
         return "#NUM!";
     if (value == 0)
         return "0";
+    if (std::string text = HundredthsText(value); !text.empty())
+        return text;
     // 15 significant digits, as d.dddddddddddddde[+-]x; the exponent is that of the rounded value.
     // to_chars rounds as printf's %.14e does, without its locale and format-string work.
     std::array<char, 40> buffer {};

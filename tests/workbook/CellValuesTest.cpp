@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "workbook/BiffRecords.h"
+
 namespace quillmere {
 namespace {
 
@@ -83,6 +85,22 @@ TEST(FormatNumber, AgreesWithPrintfOverEdgesAndRandomValues)
         0.12345678901234549,
         123456789012345.5,
         -123456789012345.5,
+        // Whole hundredths, the short way, at its edges and past them.
+        0.01,
+        -0.01,
+        0.1,
+        0.05,
+        19.9,
+        -1999.99,
+        9999999999999.99,
+        -9999999999999.99,
+        99999999999999.9,
+        999999999999999.0,
+        -999999999999999.0,
+        1e13,
+        0.015,
+        1.005,
+        4503599627370495.5,
     };
     std::mt19937_64 random(20261220);
     std::uniform_real_distribution<double> prices(-1e6, 1e6);
@@ -93,10 +111,36 @@ TEST(FormatNumber, AgreesWithPrintfOverEdgesAndRandomValues)
         if (std::isfinite(any))
             values.push_back(any);
         values.push_back(std::round(prices(random) * 100) / 100);
+        const double scale = std::pow(10.0, static_cast<int>(random() % 16));
+        values.push_back(
+            static_cast<double>(static_cast<std::int64_t>(random() % 2000000) - 1000000) * scale
+            / 100);
     }
     for (const double value : values) {
         SCOPED_TRACE(testing::Message() << std::hexfloat << value);
         ASSERT_EQ(FormatNumber(value), PrintedLikeG15(value));
+    }
+}
+
+// Numbers as the .xls cell records store them (RK: 30-bit integers and the top bits of doubles,
+// either one times 100) and prices of every size: those of whole hundredths take a short way,
+// which must give the text of the long one.
+TEST(FormatNumber, AgreesWithPrintfOverStoredNumbersAndPrices)
+{
+    std::mt19937_64 random(20261221);
+    for (int i = 0; i < 150'000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        const double stored = RkValue(bits);
+        const double price = static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000'001)
+                                 - 1'000'000'000)
+            * std::pow(10.0, static_cast<int>(random() % 8)) / 100;
+        for (const double value : { stored, price }) {
+            if (std::isfinite(value) && FormatNumber(value) != PrintedLikeG15(value)) {
+                ADD_FAILURE() << std::hexfloat << value << ": " << FormatNumber(value) << " vs "
+                              << PrintedLikeG15(value);
+                return;
+            }
+        }
     }
 }
 
