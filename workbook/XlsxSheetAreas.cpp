@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +82,25 @@ inline std::size_t ColumnLetters(std::string_view reference, int& column)
     return letters > 3 || column > kMaxColumns ? 0 : letters;
 }
 
+// Whether the `size` bytes (at most 8) at `a` and `b` are equal: from four bytes on by two words
+// that overlap, since a call of memcmp would cost more than the compare.
+inline bool SameShortBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + size - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + size - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCellReference(std::string_view reference, int& row, int& column)
@@ -120,24 +141,17 @@ bool KnownRow::ParseCellReference(std::string_view reference, int& row, int& col
     // One capital letter and the row's digits: nearly every reference of a sheet of few columns.
     if (m_size != 0 && reference.size() == m_size + 1) {
         const unsigned letter = static_cast<unsigned char>(reference[0]) - unsigned { 'A' };
-        std::size_t i = 0;
-        while (i < m_size && m_digits[i] == reference[1 + i])
-            ++i;
-        if (letter < 26 && i == m_size) {
+        if (letter < 26 && SameShortBytes(m_digits, reference.data() + 1, m_size)) {
             column = static_cast<int>(letter) + 1;
             row = m_row;
             return true;
         }
     }
     const std::size_t letters = ColumnLetters(reference, column);
-    if (letters != 0 && m_size != 0 && reference.size() - letters == m_size) {
-        std::size_t i = 0; // a few bytes: compared in line, not by a call of memcmp
-        while (i < m_size && m_digits[i] == reference[letters + i])
-            ++i;
-        if (i == m_size) {
-            row = m_row;
-            return true;
-        }
+    if (letters != 0 && m_size != 0 && reference.size() - letters == m_size
+        && SameShortBytes(m_digits, reference.data() + letters, m_size)) {
+        row = m_row;
+        return true;
     }
     return quillmere::ParseCellReference(reference, row, column);
 }

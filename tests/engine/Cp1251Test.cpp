@@ -150,6 +150,13 @@ TEST(Cp1251, ConvertsLongMixedTextsAsCharacterByCharacter)
             const auto [from, fromExpected] = starts[i];
             ASSERT_EQ(Utf8ToCp1251(std::string_view(text).substr(from), mode),
                 expected.substr(fromExpected));
+            // And short texts ending at as many places, for the paths that take their ends.
+            for (std::size_t last = i + 1; last < i + 40; last += 3) {
+                const auto [to, toExpected] = starts[last];
+                ASSERT_EQ(Utf8ToCp1251(std::string_view(text).substr(from, to - from), mode),
+                    expected.substr(fromExpected, toExpected - fromExpected))
+                    << "to " << last;
+            }
         }
     }
 }

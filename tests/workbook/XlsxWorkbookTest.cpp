@@ -54,11 +54,15 @@ TEST(ParseCellReference, ReadsColumnLettersAndRowWithinTheSheet)
           "1",
             false, 0, 0 },
         { "", false, 0, 0 },
+        { "C12345", true, 12345, 3 },
+        { "C12445", true, 12445, 3 }, // one digit off the known row's, in the middle
+        { "AB12354", true, 12354, 28 },
     };
     // The row being read, as its start tag wrote it: references that repeat its digits are read
     // the same without a second parse; digits written otherwise are not taken as known.
-    const std::pair<const char*, int> knownRows[] = { { "", 0 }, { "10", 10 },
-        { "1048576", 1048576 }, { "1", 1 }, { "010", 10 }, { " 10", 10 }, { "1048577", 1048577 } };
+    const std::pair<const char*, int> knownRows[]
+        = { { "", 0 }, { "10", 10 }, { "1048576", 1048576 }, { "1", 1 }, { "010", 10 },
+              { " 10", 10 }, { "1048577", 1048577 }, { "12345", 12345 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         for (const auto& [digits, number] : knownRows) {
