@@ -192,7 +192,7 @@ private:
                 Spend(std::uint64_t(repeat - 1) * (m_rowCells.size() + 1));
             StoreRepeats(repeat);
             if (m_progress && !m_rowCells.empty())
-                m_progress->lastCellRow.store(m_row + repeat - 1, std::memory_order_relaxed);
+                m_progress->lastCellRow.store(m_row + repeat - 1, std::memory_order_release);
         }
         m_store.EndRow(m_row + repeat - 1); // the row's texts serve all its repeats, so only here
         m_row += repeat;

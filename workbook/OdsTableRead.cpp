@@ -12,7 +12,7 @@ namespace quillmere {
 
 int OdsReadProgress::EstimatedLastRow() const
 {
-    const int last = lastCellRow.load(std::memory_order_relaxed);
+    const int last = lastCellRow.load(std::memory_order_acquire);
     if (tableRead.load(std::memory_order_acquire))
         return last;
     const std::uint64_t start = tableStart.load(std::memory_order_relaxed);
@@ -103,10 +103,10 @@ bool OdsTableRead::Parse(std::string_view utf8)
 
 bool OdsTableRead::Give(std::string_view utf8)
 {
-    if (!m_parser.Feed(utf8))
-        return false;
+    // Counted before the parse moves the last row on, so that an estimate asked meanwhile errs low:
+    // the window keeps the highest estimate it was given, and a high one would stay.
     Count(utf8.size());
-    return true;
+    return m_parser.Feed(utf8);
 }
 
 void OdsTableRead::Count(std::size_t bytes)

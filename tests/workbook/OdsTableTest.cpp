@@ -147,8 +147,9 @@ TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
             + "<table:table-row table:number-rows-repeated=\"1028576\"><table:table-cell/>"
               "</table:table-row></table:table></office:spreadsheet></office:body>"));
     const auto sheet = book->StreamSheet(0, StreamLimits { 10, 4096, 100 });
-    EXPECT_EQ(sheet->EstimatedLastRow(), 0); // nothing read yet
-    int before = 0;
+    // The reader starts at once, so how far it got is the threads' affair; never past the rows.
+    int before = sheet->EstimatedLastRow();
+    EXPECT_LE(before, kRows * 11 / 10);
     for (int row = 1; row <= kRows; ++row) {
         ASSERT_EQ(sheet->Through(row).Text(row, 1), std::to_string(row));
         sheet->KeepRows(row, 0);
@@ -156,10 +157,9 @@ TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
             continue;
         const int estimate = sheet->EstimatedLastRow();
         EXPECT_GE(estimate, before) << row;
-        if (row >= kRows / 2) {
+        EXPECT_LE(estimate, kRows * 11 / 10) << row;
+        if (row >= kRows / 2)
             EXPECT_GE(estimate, kRows * 9 / 10) << row;
-            EXPECT_LE(estimate, kRows * 11 / 10) << row;
-        }
         before = estimate;
     }
     EXPECT_TRUE(sheet->ReadToEnd());
