@@ -1,6 +1,7 @@
 #include "engine/PageFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -131,39 +132,51 @@ void PageFile::WriteAll(std::string_view bytes)
         throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
 }
 
-void PageFile::Commit()
+void PageFile::Commit(TemporaryFile::Old old)
 {
     try {
-        PutInPlace();
+        PutInPlace(old);
     } catch (...) {
         m_file.Discard(); // what was written goes at once, not when the object goes
         throw;
     }
 }
 
-void PageFile::PutInPlace()
+void PageFile::PutInPlace(TemporaryFile::Old old)
 {
+    // Whether the pages put in place lately met names taken by an earlier run, as a run into
+    // the same folder again does for every page: those go straight through a temporary name.
+    static std::atomic<bool> namesTaken = false;
     Flush();
     if (m_file.Path().empty()) {
         // Linked straight in when the name is free; a page of an earlier run is replaced in one
         // step through a temporary name.
-        if (m_file.LinkAs(m_finalPath)) {
-            if (!m_file.Close(TemporaryFile::Sync::No)) {
-                const int error = errno;
-                ::unlink(m_finalPath.c_str()); // the name was free, so this is only our page
-                throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", error));
+        if (!namesTaken.load(std::memory_order_relaxed)) {
+            if (m_file.LinkAs(m_finalPath)) {
+                if (!m_file.Close(TemporaryFile::Sync::No)) {
+                    const int error = errno;
+                    ::unlink(m_finalPath.c_str()); // the name was free, so this is only our page
+                    throw PageWriteError(
+                        Describe(m_finalPath, "не удалось записать страницу", error));
+                }
+                return;
             }
-            return;
+            if (errno != EEXIST)
+                throw PageWriteError(
+                    Describe(m_finalPath, "не удалось поставить страницу на место", errno));
+            namesTaken.store(true, std::memory_order_relaxed);
         }
-        if (errno != EEXIST || !m_file.LinkNamed(m_folder))
+        if (!m_file.LinkNamed(m_folder))
             throw PageWriteError(
                 Describe(m_finalPath, "не удалось поставить страницу на место", errno));
     }
     if (!m_file.Close(TemporaryFile::Sync::No))
         throw PageWriteError(Describe(m_finalPath, "не удалось записать страницу", errno));
-    if (!m_file.ReplaceAt(m_finalPath))
+    if (!m_file.ReplaceAt(m_finalPath, old))
         throw PageWriteError(
             Describe(m_finalPath, "не удалось поставить страницу на место", errno));
+    if (old == TemporaryFile::Old::Later && m_file.Path().empty())
+        namesTaken.store(false, std::memory_order_relaxed); // the name was free after all
 }
 
 void PageFile::Suspend(Waiting waiting)

@@ -43,8 +43,10 @@ public:
     void Write(std::string_view bytes);
     void Write(const PageText& text);
     // Writes out the buffer, closes the file and puts it in place; throws PageWriteError, having
-    // removed what was written.
-    void Commit();
+    // removed what was written. A file of that name from an earlier run is removed at once, or
+    // with Old::Later when this object goes, so that putting many pages in place one after
+    // another does not wait for the file system to free the old ones.
+    void Commit(TemporaryFile::Old old = TemporaryFile::Old::Now);
     // How a suspended page waits: with its file kept open (and nameless where it can be), or
     // closed under a temporary name, which costs no file descriptor.
     enum class Waiting { Open, Closed };
@@ -61,7 +63,7 @@ private:
     // The free room of the buffer, which is taken when first needed.
     char* Room();
     void Buffer(std::string_view bytes);
-    void PutInPlace();
+    void PutInPlace(TemporaryFile::Old old);
     void Flush();
     void WriteAll(std::string_view bytes);
 

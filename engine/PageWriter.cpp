@@ -108,16 +108,14 @@ void PageWriter::Work()
 }
 
 // Holding the lock, at the job's turn: commits it unless anything failed before, then lets the
-// next turn come.
+// next turn come, and only then lets go of what the job holds, which may take the file system a
+// while (an earlier run's page to remove).
 void PageWriter::Finish(Queued& job, std::exception_ptr failure, std::unique_lock<std::mutex>& lock)
 {
     const bool commit = !m_stopping && !m_failure && !failure;
     lock.unlock();
     if (commit)
         failure = Run(job.commit);
-    // What the job holds goes before the walk is told it may go on.
-    job.prepare = nullptr;
-    job.commit = nullptr;
     lock.lock();
     if (failure && !m_failure) {
         m_failure = failure;
@@ -125,10 +123,15 @@ void PageWriter::Finish(Queued& job, std::exception_ptr failure, std::unique_loc
             m_pending -= dropped.bytes;
         m_queue.clear();
     }
+    ++m_commitTurn;
+    lock.unlock();
+    m_turns.notify_all();
+    // What the job holds goes before the walk is told it may go on.
+    job.prepare = nullptr;
+    job.commit = nullptr;
+    lock.lock();
     m_pending -= job.bytes;
     --m_running;
-    ++m_commitTurn;
-    m_turns.notify_all();
     m_changed.notify_all();
 }
 

@@ -134,22 +134,20 @@ bool TemporaryFile::RenameTo(const std::filesystem::path& path)
     return true;
 }
 
-bool TemporaryFile::ReplaceAt(const std::filesystem::path& path)
+bool TemporaryFile::ReplaceAt(const std::filesystem::path& path, Old old)
 {
-    struct stat old { };
-    if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)
-        || ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
-        return RenameTo(path);
-    // The temporary name now holds the old file. Should that be a folder that took the file's
-    // place meanwhile, the two names are swapped back; an old file that cannot be removed now
-    // is tried again by Discard.
-    if (::unlink(m_path.c_str()) == 0) {
-        m_path.clear();
-    } else if (errno == EISDIR) {
+    if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return RenameTo(path); // nothing there, or a file system that cannot swap
+    // The temporary name now holds what stood at `path`. A folder is swapped back; a link or a
+    // file that cannot be removed now is tried again by Discard.
+    struct stat swapped { };
+    if (::lstat(m_path.c_str(), &swapped) == 0 && S_ISDIR(swapped.st_mode)) {
         ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
         errno = EISDIR;
         return false;
     }
+    if (old == Old::Now && ::unlink(m_path.c_str()) == 0)
+        m_path.clear();
     return true;
 }
 

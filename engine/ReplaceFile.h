@@ -34,11 +34,14 @@ public:
     bool Close(Sync sync);
     // Renames the closed named file to `path`, replacing what stood there in one step.
     bool RenameTo(const std::filesystem::path& path);
-    // RenameTo for many files: a regular file at `path` is swapped with this one in one step and
+    // RenameTo for many files: what stands at `path` is swapped with this file in one step and
     // then removed, since a rename that replaces a file makes ext4 write the new file's data at
-    // once, and thousands of those stall on the disk. Anything else at `path` (nothing, a link,
-    // a folder) meets RenameTo.
-    bool ReplaceAt(const std::filesystem::path& path);
+    // once, and thousands of those stall on the disk. A folder is swapped back and refused
+    // (EISDIR); where nothing stands, or the file system cannot swap, RenameTo. With Old::Later
+    // what was swapped out stays under the temporary name until Discard, so that a caller can
+    // remove it off its own hot path.
+    enum class Old { Now, Later };
+    bool ReplaceAt(const std::filesystem::path& path, Old old = Old::Now);
     // Opens the closed named file again, to append to it.
     bool ReopenToAppend();
     // Closes and removes whatever is left; safe to call more than once.

@@ -150,10 +150,8 @@ void SiteBuilder::EndSection()
             }
         },
         [this, held, linksLine, first, leaves] {
-            for (std::unique_ptr<PageFile>& page : *held) {
+            for (std::unique_ptr<PageFile>& page : *held)
                 Place(*page);
-                page.reset();
-            }
             for (std::size_t i = 0; i < m_waiting.size(); ++i) {
                 PageFile& page = *m_waiting[i];
                 page.Resume();
@@ -231,7 +229,7 @@ void SiteBuilder::Abandon()
 // On the writer's thread.
 void SiteBuilder::Place(PageFile& file)
 {
-    file.Commit();
+    file.Commit(TemporaryFile::Old::Later); // the files go with the job, off the commits' path
     const std::lock_guard lock(m_placedLock);
     m_placedPaths.push_back(file.FinalPath());
 }

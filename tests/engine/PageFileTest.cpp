@@ -119,6 +119,31 @@ TEST(PageFile, ReplacesWhatStandsUnderItsNameAndNothingElse)
     }
 }
 
+TEST(PageFile, RemovesAnEarlierPageWhenItGoesIfAskedSo)
+{
+    TempDir dir;
+    const fs::path page = dir.path() / "page_1.html";
+    for (int round = 0; round < 3; ++round) { // the first round finds the name free
+        SCOPED_TRACE(round);
+        {
+            PageFile file(page);
+            file.Write("round " + std::to_string(round));
+            file.Commit(TemporaryFile::Old::Later);
+            EXPECT_EQ(ReadFileBytes(page), "round " + std::to_string(round));
+            EXPECT_EQ(CountFiles(dir.path()), round == 0 ? 1u : 2u); // the old page, renamed
+        }
+        EXPECT_EQ(CountFiles(dir.path()), 1u);
+    }
+    fs::remove(page); // names were taken lately, and now this one is free again
+    {
+        PageFile file(page);
+        file.Write("fresh");
+        file.Commit(TemporaryFile::Old::Later);
+    }
+    EXPECT_EQ(ReadFileBytes(page), "fresh");
+    EXPECT_EQ(CountFiles(dir.path()), 1u);
+}
+
 TEST(PageFile, ShowsTheStartOfALongNameInItsMessage)
 {
     TempDir dir;
