@@ -357,14 +357,18 @@ private:
 } // namespace
 
 bool ReadOdsTable(const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex,
-    SheetStore& store, ReadRepairs& repairs, OdsReadProgress* progress)
+    SheetStore& store, ReadRepairs& repairs, OdsReadProgress* progress, SheetPlace* place)
 {
-    ZipEntryReader reader = archive.OpenEntry("content.xml");
+    std::optional<ZipEntryReader> own;
+    if (!place)
+        own.emplace(archive.OpenEntry("content.xml"));
+    ZipEntryReader& reader = place ? place->read->reader : *own;
     if (progress)
         progress->partBytes.store(reader.StatedSize(), std::memory_order_relaxed);
     TableHandler table(store, styles, repairs, progress);
     OdsTableRead read(reader.Name(), tableIndex, table, progress);
-    if (ReadEntryChunks(reader, [&read](std::string_view bytes) { return read.Feed(bytes); })
+    if ((!place || read.Resume(*place))
+        && ReadEntryChunks(reader, [&read](std::string_view bytes) { return read.Feed(bytes); })
         && !read.Finish())
         return false;
     return table.Found();

@@ -20,8 +20,10 @@ inline constexpr int kOdsMaxColumns = 16384;
 // WorksheetError for a damaged part. The tables before it are only scanned (TableNameScanner
 // tells where it starts), the ones after it not read at all. A cell's text past
 // SheetStore::kMaxCellText is cut there and noted in `repairs`, once for the cell however often
-// it repeats. `progress`, when given, is kept up to date.
+// it repeats. `progress`, when given, is kept up to date. Given `place` (see
+// TableNameScan::TakePlace), the read goes on from there instead of from the part's start.
 bool ReadOdsTable(const ZipArchive& archive, const OdsStyles& styles, std::size_t tableIndex,
-    SheetStore& store, ReadRepairs& repairs, OdsReadProgress* progress = nullptr);
+    SheetStore& store, ReadRepairs& repairs, OdsReadProgress* progress = nullptr,
+    SheetPlace* place = nullptr);
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #include "workbook/OdsTableNames.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,7 @@ std::size_t TableNameScanner::Feed(std::string_view chunk)
 {
     const char* at = chunk.data();
     const char* const end = at + chunk.size();
+    m_sheetTagEnd = std::string::npos;
     while (at < end && !m_stopped) {
         // Text, the insides of tags and quoted values are skipped in one search each.
         if (m_state == State::Text) {
@@ -84,6 +86,10 @@ std::size_t TableNameScanner::Feed(std::string_view chunk)
                 return chunk.size();
         }
         Step(*at++);
+        if (m_foundSheet) {
+            m_foundSheet = false;
+            m_sheetTagEnd = static_cast<std::size_t>(at - chunk.data());
+        }
     }
     return static_cast<std::size_t>(at - chunk.data());
 }
@@ -214,6 +220,8 @@ void TableNameScanner::EndTag()
     const bool empty = m_tag.size() >= 2 && m_tag[m_tag.size() - 2] == '/';
     if (m_depth == 0) {
         names.push_back(NameAttribute());
+        m_sheetTag = "<table:table" + m_tag;
+        m_foundSheet = true;
         m_stopped = names.size() == m_stopAfter;
     }
     if (!empty)
@@ -244,10 +252,14 @@ namespace {
 constexpr std::size_t kScanChunkBytes = 256 * 1024;
 }
 
+ContentRead::ContentRead(const ZipArchive& from)
+    : archive(from.Reopen())
+    , reader(archive.OpenEntry("content.xml"))
+    , utf8(reader.Name()) // the scanner reads UTF-8, as the table handler does
+{ }
+
 TableNameScan::TableNameScan(const ZipArchive& archive)
-    : m_archive(archive.Reopen())
-    , m_reader(m_archive.OpenEntry("content.xml"))
-    , m_utf8(m_reader.Name()) // the scanner reads UTF-8, as the table handler does
+    : m_source(archive.Reopen())
     , m_chunk(std::make_unique_for_overwrite<char[]>(kScanChunkBytes))
 { }
 
@@ -256,7 +268,7 @@ void TableNameScan::ReadPast(std::size_t count)
     if (m_failure)
         std::rethrow_exception(m_failure);
     try {
-        while (!m_ended && Names().size() <= count)
+        while (!m_ended && m_names.size() <= count)
             ReadChunk();
     } catch (...) {
         m_failure = std::current_exception();
@@ -266,14 +278,47 @@ void TableNameScan::ReadPast(std::size_t count)
 
 void TableNameScan::ReadChunk()
 {
-    const std::size_t got = m_reader.Read(m_chunk.get(), kScanChunkBytes);
+    if (!m_read) {
+        // From the start, the names found before counted again as they come.
+        m_read = std::make_unique<ContentRead>(m_source);
+        m_scanner = TableNameScanner {};
+        m_lines = m_bytes = 0;
+        m_chunkUtf8 = {};
+    }
+    m_lines += static_cast<std::uint64_t>(std::count(m_chunkUtf8.begin(), m_chunkUtf8.end(), '\n'));
+    m_bytes += m_chunkUtf8.size();
+    const std::size_t got = m_read->reader.Read(m_chunk.get(), kScanChunkBytes);
     if (got == 0) {
         m_ended = true;
-        m_scanner.Feed(m_utf8.Finish());
+        m_chunkUtf8 = m_read->utf8.Finish();
     } else {
-        m_scanner.Feed(m_utf8.Feed(std::string_view(m_chunk.get(), got)));
+        m_chunkUtf8 = m_read->utf8.Feed(std::string_view(m_chunk.get(), got));
     }
-    m_utf8.ThrowIfFaulty();
+    m_scanner.Feed(m_chunkUtf8);
+    m_read->utf8.ThrowIfFaulty();
+    const std::vector<std::string>& found = m_scanner.names;
+    while (m_names.size() < found.size())
+        m_names.push_back(found[m_names.size()]);
+}
+
+std::optional<SheetPlace> TableNameScan::TakePlace(std::size_t index)
+{
+    const std::size_t end = m_scanner.SheetTagEnd();
+    if (m_failure || m_ended || !m_read || m_scanner.names.size() != index + 1
+        || end == std::string::npos)
+        return std::nullopt;
+    SheetPlace place;
+    place.startTag = m_scanner.StartTag();
+    const std::string_view through = m_chunkUtf8.substr(0, end);
+    const auto lines = [](std::string_view text) {
+        return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    place.linesBefore = m_lines + lines(through) - lines(place.startTag);
+    const std::uint64_t tagEnd = m_bytes + end;
+    place.bytesBefore = tagEnd - std::min<std::uint64_t>(tagEnd, place.startTag.size());
+    place.rest = std::string(m_chunkUtf8.substr(end));
+    place.read = std::move(m_read);
+    return place;
 }
 
 std::vector<std::string> ScanTableNames(const ZipArchive& archive)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,11 @@ public:
     // From now on Feed stops right after the start tag of the sheet of that index (from 0).
     void StopAfterSheet(std::size_t index) { m_stopAfter = index + 1; }
     bool Stopped() const { return m_stopped; }
-    // Once stopped: that start tag, whole, as the part spells it.
-    std::string StartTag() const { return "<table:table" + m_tag; }
+    // The start tag of the last sheet found, whole, as the part spells it.
+    const std::string& StartTag() const { return m_sheetTag; }
+    // Where in the chunk of the last Feed that tag ended (past its '>'); npos when the chunk
+    // ended none.
+    std::size_t SheetTagEnd() const { return m_sheetTagEnd; }
 
     std::vector<std::string> names; // UTF-8
 
@@ -60,6 +64,29 @@ private:
     int m_depth = 0;
     std::size_t m_stopAfter = SIZE_MAX; // names
     bool m_stopped = false;
+    bool m_foundSheet = false; // by the last Step
+    std::string m_sheetTag;
+    std::size_t m_sheetTagEnd = std::string::npos;
+};
+
+// One read of content.xml: a handle on the archive of its own, the entry being inflated, and its
+// conversion to UTF-8. It is not moved, so the stream may keep the entry's name.
+struct ContentRead {
+    explicit ContentRead(const ZipArchive& from);
+
+    ZipArchive archive;
+    ZipEntryReader reader;
+    Utf8PartStream utf8;
+};
+
+// A read of content.xml stopped just past the start tag of a sheet, for the sheet's own read to
+// go on from there.
+struct SheetPlace {
+    std::unique_ptr<ContentRead> read;
+    std::string startTag;
+    std::string rest;              // the UTF-8 of the chunk after the tag
+    std::uint64_t linesBefore = 0; // before the tag
+    std::uint64_t bytesBefore = 0; // of UTF-8, before the tag
 };
 
 // The names of content.xml's tables read only as far as they are asked for, in UTF-8 whatever
@@ -72,16 +99,24 @@ public:
 
     // Reads on until more than `count` names are known or the part has ended.
     void ReadPast(std::size_t count);
-    const std::vector<std::string>& Names() const { return m_scanner.names; }
+    const std::vector<std::string>& Names() const { return m_names; }
+
+    // The read itself, when it stands just past the start tag of that sheet, the last name it
+    // knows: so the sheet's read takes over what is inflated and scanned already. Else nothing.
+    // A later ReadPast reads from the start again (on a read of its own) to go further.
+    std::optional<SheetPlace> TakePlace(std::size_t index);
 
 private:
     void ReadChunk();
 
-    ZipArchive m_archive;
-    ZipEntryReader m_reader;
-    Utf8PartStream m_utf8;
+    ZipArchive m_source; // what each read reopens
+    std::unique_ptr<ContentRead> m_read;
     TableNameScanner m_scanner;
+    std::vector<std::string> m_names; // as far as any read has found them
     std::unique_ptr<char[]> m_chunk;
+    std::string_view m_chunkUtf8; // of the last chunk
+    std::uint64_t m_lines = 0;    // before the last chunk
+    std::uint64_t m_bytes = 0;
     bool m_ended = false;
     std::exception_ptr m_failure;
 };

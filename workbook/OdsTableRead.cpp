@@ -26,27 +26,39 @@ int OdsReadProgress::EstimatedLastRow() const
 
 OdsTableRead::OdsTableRead(
     std::string_view partName, std::size_t tableIndex, XmlHandler& table, OdsReadProgress* progress)
-    : m_utf8(partName)
+    : m_ownUtf8(partName)
+    , m_utf8(&m_ownUtf8)
     , m_parser(partName, table)
     , m_progress(progress)
 {
     m_scanner.StopAfterSheet(tableIndex);
 }
 
+bool OdsTableRead::Resume(SheetPlace& place)
+{
+    m_utf8 = &place.read->utf8;
+    m_scanning = false;
+    m_read = place.bytesBefore;
+    if (m_progress)
+        m_progress->tableStart.store(m_read, std::memory_order_relaxed);
+    m_parser.CountLinesBefore(place.linesBefore);
+    return Give(place.startTag) && Parse(place.rest);
+}
+
 bool OdsTableRead::Feed(std::string_view bytes)
 {
-    const std::string_view utf8 = m_utf8.Feed(bytes);
-    m_utf8.ThrowIfFaulty();
-    return m_scanner.Stopped() ? Parse(utf8) : Scan(utf8);
+    const std::string_view utf8 = m_utf8->Feed(bytes);
+    m_utf8->ThrowIfFaulty();
+    return m_scanning ? Scan(utf8) : Parse(utf8);
 }
 
 bool OdsTableRead::Finish()
 {
-    const std::string_view utf8 = m_utf8.Finish();
-    m_utf8.ThrowIfFaulty();
-    if (!(m_scanner.Stopped() ? Parse(utf8) : Scan(utf8)))
+    const std::string_view utf8 = m_utf8->Finish();
+    m_utf8->ThrowIfFaulty();
+    if (!(m_scanning ? Scan(utf8) : Parse(utf8)))
         return true;
-    if (!m_scanner.Stopped())
+    if (m_scanning)
         return false;
     if (!m_tail.empty() && !Give(m_tail))
         return true;
@@ -61,6 +73,7 @@ bool OdsTableRead::Scan(std::string_view utf8)
     Count(used);
     if (!m_scanner.Stopped())
         return true;
+    m_scanning = false;
     if (m_progress)
         m_progress->tableStart.store(m_read, std::memory_order_relaxed);
     const std::string tag = m_scanner.StartTag();

@@ -39,6 +39,10 @@ public:
     OdsTableRead(std::string_view partName, std::size_t tableIndex, XmlHandler& table,
         OdsReadProgress* progress);
 
+    // Goes on from where a scan of the list stopped, at the table's start tag: the bytes that
+    // follow come from the place's read, through its conversion. The place outlives the read.
+    // False once the handler has asked to stop.
+    bool Resume(SheetPlace& place);
     // The part's next bytes; false once the handler has asked to stop.
     bool Feed(std::string_view bytes);
     // The end of the part; false when it holds no such table.
@@ -54,7 +58,9 @@ private:
     void Count(std::size_t bytes);
 
     TableNameScanner m_scanner;
-    Utf8PartStream m_utf8;
+    Utf8PartStream m_ownUtf8;
+    Utf8PartStream* m_utf8; // its own, or a resumed place's
+    bool m_scanning = true;
     XmlPartParser m_parser;
     OdsReadProgress* m_progress;
     std::uint64_t m_read = 0; // of the UTF-8, which is the part itself unless it is converted

@@ -59,7 +59,9 @@ public:
     SheetStore LoadSheet(std::size_t index) override
     {
         SheetStore store(kOdsMaxRows, kOdsMaxColumns);
-        Read(index, NameOf(index), store);
+        const std::string name = NameOf(index);
+        std::optional<SheetPlace> place = m_names->TakePlace(index);
+        Read(index, name, store, nullptr, place ? &*place : nullptr);
         return store;
     }
 
@@ -69,8 +71,13 @@ public:
         // The list is read here, on the caller's thread: the names are not shared with the read.
         SheetStreamParts parts;
         auto progress = std::make_shared<OdsReadProgress>();
-        parts.read = [this, index, name = NameOf(index), progress = progress.get()](
-                         SheetStore& store) { Read(index, name, store, progress); };
+        std::string name = NameOf(index);
+        // Where the list stopped, the sheet's read goes on: what was scanned is not read again.
+        std::shared_ptr<SheetPlace> place;
+        if (std::optional<SheetPlace> taken = m_names->TakePlace(index))
+            place = std::make_shared<SheetPlace>(std::move(*taken));
+        parts.read = [this, index, name = std::move(name), progress = progress.get(), place](
+                         SheetStore& store) { Read(index, name, store, progress, place.get()); };
         parts.repairs = [this] { return m_repairs; };
         parts.estimatedLastRow = [progress] { return progress->EstimatedLastRow(); };
         return std::make_unique<StreamedSheet>(
@@ -96,9 +103,9 @@ private:
     }
 
     void Read(std::size_t index, const std::string& name, SheetStore& store,
-        OdsReadProgress* progress = nullptr)
+        OdsReadProgress* progress, SheetPlace* place)
     {
-        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs, progress))
+        if (!ReadOdsTable(m_archive, m_styles, index, store, m_repairs, progress, place))
             ThrowDamaged("content.xml: нет листа " + Cp1251ToUtf8(name));
         store.Finish();
     }

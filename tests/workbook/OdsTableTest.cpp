@@ -85,6 +85,23 @@ TEST(OdsTable, TheListAndTheReaderTellTheSameSheets)
     }
 }
 
+// A later sheet goes on from where the list stopped, in the part's own encoding as well.
+TEST(OdsTable, ReadsALaterSheetOfAPartInUtf16)
+{
+    const std::string xml = "<?xml version='1.0' encoding='UTF-16'?><office:document-content>"
+                            "<office:body><office:spreadsheet>"
+        + Table("A") + Table("B") + "</office:spreadsheet></office:body></office:document-content>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : xml) { // ASCII only
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const auto book = Book(utf16);
+    EXPECT_EQ(book->StreamSheet(1, {})->Through(1).Text(1, 1), "B");
+    EXPECT_EQ(book->LoadSheet(0).Text(1, 1), "A");
+    EXPECT_EQ(book->LoadSheet(1).Text(1, 1), "B");
+}
+
 // Damage in a later sheet is told at the part's own line, though the parse begins at its table.
 TEST(OdsTable, NamesThePartsOwnLineOfDamageInALaterSheet)
 {
