@@ -25,21 +25,27 @@ XlsFonts ThreeFonts()
 
 using Runs = std::vector<std::pair<unsigned, unsigned>>; // first character, font
 
-// The table of one four-character string "abcd" with the given runs, read after `fonts`.
-XlsSharedStrings RichTable(const Runs& runs, const XlsFonts& fonts = {})
+// The table of an SST record of `count` strings, read after `fonts`.
+XlsSharedStrings ReadTable(
+    unsigned count, const std::string& strings, ReadRepairs& repairs, const XlsFonts& fonts = {})
 {
-    std::string body
-        = U32(1) + U32(1) + U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
-    for (const auto& [firstChar, font] : runs)
-        body += U16(firstChar) + U16(font);
-    const std::string stream = Record(0x00FC, body);
+    const std::string stream = Record(0x00FC, U32(count) + U32(count) + strings);
     RecordWalker walker(stream, 0);
     RecordData record;
     walker.Next(record);
-    XlsSharedStrings strings;
+    XlsSharedStrings table;
+    table.Read(record, fonts, repairs);
+    return table;
+}
+
+// The table of one four-character string "abcd" with the given runs, read after `fonts`.
+XlsSharedStrings RichTable(const Runs& runs, const XlsFonts& fonts = {})
+{
+    std::string string = U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
+    for (const auto& [firstChar, font] : runs)
+        string += U16(firstChar) + U16(font);
     ReadRepairs repairs;
-    strings.Read(record, fonts, repairs);
-    return strings;
+    return ReadTable(1, string, repairs, fonts);
 }
 
 TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
@@ -108,13 +114,8 @@ TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string stream = Record(0x00FC, U32(3) + U32(3) + c.strings);
-        RecordWalker walker(stream, 0);
-        RecordData record;
-        walker.Next(record);
-        XlsSharedStrings strings;
         ReadRepairs repairs;
-        strings.Read(record, {}, repairs);
+        const XlsSharedStrings strings = ReadTable(3, c.strings, repairs);
         ASSERT_EQ(strings.Size(), c.texts.size());
         std::string scratch;
         for (std::size_t i = 0; i < c.texts.size(); ++i)
@@ -130,13 +131,8 @@ TEST(XlsSharedStrings, ShowsCharactersTheCodePageLacksAsReferences)
     const std::string strings = U16(5) + '\x01' + U16('a') + U16(0x4E2D) + U16(0x0098) + U16(0x20BD)
         + U16(0x0416) + U16(2) + '\0' + "\x98x" + U16(3) + '\0' + "abc" + U16(4) + '\x01'
         + U16(0xD83D) + U16(0xDE00) + U16(0x4E2D);
-    const std::string stream = Record(0x00FC, U32(4) + U32(4) + strings);
-    RecordWalker walker(stream, 0);
-    RecordData record;
-    walker.Next(record);
-    XlsSharedStrings table;
     ReadRepairs repairs;
-    table.Read(record, {}, repairs);
+    const XlsSharedStrings table = ReadTable(4, strings, repairs);
     const std::vector<std::string> texts
         = { "a&#20013;\x98&#8381;" + W("Ж"), "\x98x", "abc", "&#128512;&#20013;" };
     ASSERT_EQ(table.Size(), texts.size());
