@@ -80,11 +80,13 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
         line += glue.empty;
         return;
     }
-    line += glue.open;
-    bool first = true;
+    // What goes before the next cell: the row's opening, or after the number or a cell the glue
+    // between two cells.
+    std::string_view before = glue.open;
     if (params.AutoNumHtmlRow) {
+        line += glue.open;
         AppendNumber(line, number);
-        first = false;
+        before = glue.between;
     }
     // A few columns at a time keep the scratch small however wide the row is said to be.
     constexpr std::int64_t kColumnsAtOnce = 64;
@@ -96,8 +98,10 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
             std::int64_t { std::numeric_limits<int>::max() } - column + 1 });
         scratch.texts.resize(static_cast<std::size_t>(count));
         sheet.RowTextViews(row, static_cast<int>(column), scratch.texts, scratch.copies);
+        done += count;
+        const bool last = done == params.InfCells;
         // The keywords first, then the cells' bytes in one stretch of the line, sized once.
-        std::size_t size = 0;
+        std::size_t size = before.size() + (last ? glue.close.size() : 0);
         for (std::string_view& text : scratch.texts) {
             if (IsBlankText(text))
                 text = kBlankCell;
@@ -109,15 +113,15 @@ void BuildDataRowLine(std::string& line, const RunParameters& params, const Data
         line.resize(start + size);
         char* out = line.data() + start;
         for (const std::string_view text : scratch.texts) {
-            if (!first)
-                out = Put(out, glue.between);
-            first = false;
-            out = Put(out, text);
+            out = Put(Put(out, before), text);
+            before = glue.between;
         }
+        if (last)
+            out = Put(out, glue.close);
         line.resize(static_cast<std::size_t>(out - line.data()));
-        done += count;
     }
-    line += glue.close;
+    if (params.InfCells <= 0)
+        line += glue.close;
 }
 
 void WritePageHead(PageText& page, const RunParameters& params, std::string_view PageTitle)

@@ -4,8 +4,11 @@ namespace quillmere {
 
 void PageText::Write(std::string_view bytes)
 {
-    if (m_blocks.empty())
-        m_blocks.emplace_back();
+    if (m_blocks.empty()) {
+        // Room for a page's head at once: it is written in a dozen pieces.
+        constexpr std::size_t kFirstRoom = 4096;
+        m_blocks.emplace_back().reserve(kFirstRoom);
+    }
     m_blocks.back() += bytes;
     m_size += bytes.size();
 }

@@ -64,6 +64,34 @@ TEST(BuildDataRowLine, WritesCellsAsReadAndBlanksAsSpace)
     }
 }
 
+TEST(BuildDataRowLine, WritesARowReadInSeveralStretchesAsOne)
+{
+    // 130 columns are read 64 at a time; the line is the same as a row read at once.
+    for (const bool autoNum : { false, true }) {
+        SCOPED_TRACE(autoNum);
+        MemoryWorksheet sheet;
+        std::string expected = "<tr>";
+        if (autoNum)
+            expected += "<td>7</td>";
+        for (int column = 2; column <= 131; ++column) {
+            const std::string text = column % 3 == 0 ? "" : "c" + std::to_string(column);
+            if (!text.empty())
+                sheet.SetCell(4, column, text);
+            expected += "<td>" + (text.empty() ? std::string(" &nbsp; ") : text) + "</td>";
+        }
+        expected += "</tr>";
+        RunParameters params = RowParameters();
+        params.AutoNumHtmlRow = autoNum;
+        params.InfCells = 130;
+        const DataRowGlue glue(params);
+        KeyWordList KeyWords;
+        std::string line;
+        DataRowScratch scratch;
+        BuildDataRowLine(line, params, glue, sheet, 4, 7, KeyWords, scratch);
+        EXPECT_EQ(line, expected);
+    }
+}
+
 TEST(BuildDataRowLine, CollectsKeywordsLeftToRight)
 {
     MemoryWorksheet sheet;
