@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,42 @@ void ExpectTheSameSheetFoundLazily(quillmere::WorkbookSource& book)
         std::abort();
 }
 
+// A sheet read on from where the list's scan stopped gives what a read from the start of the part
+// gives (the list then read whole, so that no scan is left to go on from), or fails as it does.
+void ExpectTheSameSheetWhereTheListStopped(const std::string& package)
+{
+    using namespace quillmere;
+    const auto lazy = OpenOdsWorkbook(ZipArchive::FromBytes(package));
+    const auto found
+        = lazy->FindSheet([](const SheetEntry& sheet) { return sheet.name.size() % 2 == 1; });
+    if (!found)
+        return;
+    const auto whole = OpenOdsWorkbook(ZipArchive::FromBytes(package));
+    try {
+        (void)whole->Sheets();
+    } catch (const WorksheetError&) {
+        return;
+    }
+    const auto load = [](WorkbookSource& book, std::size_t index) -> std::optional<SheetStore> {
+        try {
+            return book.LoadSheet(index);
+        } catch (const WorksheetError&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<SheetStore> there = load(*lazy, found->index);
+    const std::optional<SheetStore> fromStart = load(*whole, found->index);
+    if (there.has_value() != fromStart.has_value())
+        std::abort();
+    for (int row = 1; there && row <= 32; ++row) {
+        for (int column = 1; column <= 8; ++column) {
+            if (there->Text(row, column) != fromStart->Text(row, column)
+                || !(there->Font(row, column) == fromStart->Font(row, column)))
+                std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -40,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
         const bool zip = bytes.compare(0, 2, "PK") == 0;
-        const auto book
-            = OpenOdsWorkbook(ZipArchive::FromBytes(zip ? bytes : fuzz::OdsPackage(bytes)));
+        const std::string package = zip ? bytes : fuzz::OdsPackage(bytes);
+        const auto book = OpenOdsWorkbook(ZipArchive::FromBytes(package));
+        ExpectTheSameSheetWhereTheListStopped(package);
         ExpectTheSameSheetFoundLazily(*book);
         fuzz::ReadEverySheet(*book, 16384, 4);
     } catch (const WorksheetError&) { }
