@@ -175,8 +175,9 @@ TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
         const int estimate = sheet->EstimatedLastRow();
         EXPECT_GE(estimate, before) << row;
         EXPECT_LE(estimate, kRows * 11 / 10) << row;
-        if (row >= kRows / 2)
+        if (row >= kRows / 2) {
             EXPECT_GE(estimate, kRows * 9 / 10) << row;
+        }
         before = estimate;
     }
     EXPECT_TRUE(sheet->ReadToEnd());
