@@ -255,14 +255,11 @@ inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
     return p;
 }
 
-// Past the bytes of an attribute value that need no second look (kAttrPlain): the first few a
-// byte at a time, as names, then 16 at a time where the vector unit allows.
+// Past the bytes of an attribute value that need no second look (kAttrPlain), 16 at a time
+// where the vector unit allows: values end at bytes that vary, where a loop a byte would guess
+// wrong.
 inline Ptr SkipPlainValue(Ptr p, Ptr end)
 {
-    for (int i = 0; i < 8; ++i, ++p) {
-        if (p == end || !(kClass[*p] & kAttrPlain))
-            return p;
-    }
 #if defined(__SSE2__)
     while (end - p >= 16) {
         if (const unsigned mask = StopMask<'<', '&', '"', '\''>(p); mask != 0)
