@@ -112,7 +112,11 @@ private:
     bool Instruction(Ptr& p, Ptr end);
     bool Comment(Ptr& p, Ptr end);
     bool CData(Ptr& p, Ptr end);
-    bool TextRun(Ptr& p, Ptr end);
+    // Text from p; the bytes up to `checked` are known to need no second look.
+    bool TextRun(Ptr& p, Ptr end, Ptr checked);
+    // Text from p: a piece of fewer than 16 bytes (ASCII or two-byte characters) up to the next
+    // markup in one step, any other by TextRun.
+    bool Text(Ptr& p, Ptr end);
     // Past the characters beyond ASCII at p; p itself when the bytes end inside one.
     Ptr PastCharacter(Ptr p, Ptr end);
     // Past a ']' of text; p itself when the bytes after it do not decide yet.

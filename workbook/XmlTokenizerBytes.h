@@ -202,19 +202,26 @@ inline Ptr SkipAsciiName(Ptr p, Ptr end)
 // among them (Cyrillic letters, most of the text past ASCII here): 16 bytes a step where the
 // vector unit allows, since such runs are the bulk of most parts. Any other byte past ASCII is
 // left for the caller to check.
+#if defined(__SSE2__)
+// Positions of the bytes among 16 at p where SkipPlainText stops, as bits.
+inline unsigned TextStopMask(Ptr p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    // Signed, bytes past 0x7F are below 0x20 too; those are judged apart.
+    __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    for (const char c : { '<', '&', ']' })
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) & ~high;
+    return high != 0 ? mask | NotPairMask(bytes, high) : mask;
+}
+#endif
+
 inline Ptr SkipPlainText(Ptr p, Ptr end)
 {
 #if defined(__SSE2__)
     while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        // Signed, bytes past 0x7F are below 0x20 too; those are judged apart.
-        __m128i stops = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
-        for (const char c : { '<', '&', ']' })
-            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)) & ~high;
-        if (high != 0)
-            mask |= NotPairMask(bytes, high);
+        const unsigned mask = TextStopMask(p);
         if (mask == 0) {
             p += 16;
             continue;

@@ -3,6 +3,7 @@
 #include "workbook/XmlTokenizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -385,12 +386,30 @@ inline bool XmlTokenizer::ShortEndTag(Ptr& p, Ptr end)
 #endif
 }
 
+inline bool XmlTokenizer::Text(Ptr& p, Ptr end)
+{
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const unsigned mask = TextStopMask(p);
+        if (mask == 0)
+            return TextRun(p, end, p + 16);
+        const int size = std::countr_zero(mask);
+        if (p[size] != '<')
+            return TextRun(p, end, p + size);
+        EmitText(View(p, p + size));
+        p += size;
+        return true;
+    }
+#endif
+    return TextRun(p, end, p);
+}
+
 bool XmlTokenizer::ContentTokens(Ptr& p, Ptr end)
 {
     bool complete = true;
     do {
         if (*p != '<')
-            complete = TextRun(p, end);
+            complete = Text(p, end);
         else if (p + 1 < end && p[1] == '/')
             complete = ShortEndTag(p, end) || EndTag(p, end);
         else if (p + 1 < end && (kClass[p[1]] & kNameStart))

@@ -85,11 +85,12 @@ void XmlTokenizer::CheckChars(Ptr p, Ptr end)
     }
 }
 
-bool XmlTokenizer::TextRun(Ptr& p, Ptr end)
+bool XmlTokenizer::TextRun(Ptr& p, Ptr end, Ptr checked)
 {
     // Text goes out in pieces straight from the input; only a tail that the next bytes decide
     // (a split character or reference, a CR, "]" or "]]") waits for them.
     Ptr start = p;
+    p = checked;
     for (;;) {
         p = SkipPlainText(p, end);
         if (p == end || *p == '<') {
