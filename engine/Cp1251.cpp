@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/Cp1251Letters.h"
+
 namespace quillmere {
 namespace {
 
@@ -155,14 +157,9 @@ void AppendUtf8(std::string& out, char32_t codePoint)
 namespace {
 
 // The UTF-8 form of every byte, so whole pages convert by table lookups alone.
-struct Utf8OfByte {
-    std::array<char, 3> bytes {};
-    std::uint8_t size = 0;
-};
-
-constexpr std::array<Utf8OfByte, 256> MakeUtf8Table()
+constexpr Utf8Table MakeUtf8Table()
 {
-    std::array<Utf8OfByte, 256> table {};
+    Utf8Table table {};
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t cp = ToUnicode(static_cast<unsigned char>(byte));
         Utf8OfByte& entry = table[static_cast<std::size_t>(byte)];
@@ -173,7 +170,7 @@ constexpr std::array<Utf8OfByte, 256> MakeUtf8Table()
     return table;
 }
 
-constexpr std::array<Utf8OfByte, 256> kUtf8OfByte = MakeUtf8Table();
+constexpr Utf8Table kUtf8OfByte = MakeUtf8Table();
 
 void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
 {
@@ -188,35 +185,19 @@ void AppendPieceAsUtf8(std::string& out, std::string_view cp1251)
 char* WriteCp1251AsUtf8(std::string_view cp1251, char* to)
 {
     static_assert(sizeof(Utf8OfByte) == 4);
-    // Any byte is copied as a whole table entry, the end moved by its size: no branch per
-    // character. ASCII goes as it is, many bytes at a time, the copy of a stretch running past
-    // it into room that the next character overwrites.
+    // Sixteen bytes at a time where the processor can; the rest, or all where it cannot, eight
+    // ASCII bytes at a time, and any other byte as a whole table entry, the end moved by its
+    // size: no branch per character.
     const char* from = cp1251.data();
     const char* const end = from + cp1251.size();
+    const Utf8Written sixteens = WriteSixteensAsUtf8(from, end, to, kUtf8OfByte);
+    from = sixteens.from;
+    to = sixteens.to;
     const auto putCharacter = [&to](char c) {
         const Utf8OfByte& entry = kUtf8OfByte[static_cast<unsigned char>(c)];
         std::memcpy(to, &entry, sizeof entry);
         to += entry.size;
     };
-#if defined(__SSE2__)
-    constexpr std::ptrdiff_t kStep = 16;
-    while (end - from >= kStep) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (high == 0) {
-            from += kStep;
-            to += kStep;
-            continue;
-        }
-        const int ascii = __builtin_ctz(high);
-        from += ascii;
-        to += ascii;
-        do // the stretch of other characters, as a word of Russian text
-            putCharacter(*from++);
-        while (from < end && static_cast<unsigned char>(*from) >= 0x80);
-    }
-#else
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
     constexpr std::size_t kWord = sizeof kHighBits;
     for (; static_cast<std::size_t>(end - from) >= kWord; from += kWord) {
@@ -230,7 +211,6 @@ char* WriteCp1251AsUtf8(std::string_view cp1251, char* to)
         for (std::size_t i = 0; i < kWord; ++i)
             putCharacter(from[i]);
     }
-#endif
     for (; from < end; ++from)
         putCharacter(*from);
     return to;

@@ -60,6 +60,35 @@ TEST(Cp1251, ConvertsTextsWhereverTheirAsciiStretchesStartAndEnd)
     EXPECT_EQ(Cp1251ToUtf8(longText), expected);
 }
 
+TEST(Cp1251, ConvertsRussianTextManyLettersAtATime)
+{
+    // Letters of both halves of the alphabet with ASCII between them, in stretches of every
+    // length, now and then another character of the upper half; each text against the same
+    // bytes converted one at a time.
+    std::string pool;
+    for (int i = 0; i < 900; ++i) {
+        const unsigned value = static_cast<unsigned>(i) * 2654435761u >> 20;
+        if (value % 23 == 0)
+            pool += static_cast<char>(0x80 + value % 0x40); // Ё, №, « and the like
+        else if (value % 5 < 2)
+            pool += static_cast<char>(0x20 + value % 0x5F);
+        else
+            pool += static_cast<char>(0xC0 + value % 0x40);
+    }
+    pool += std::string(40, '\xC0') + std::string(40, '\xFF') + std::string(33, '\xEF');
+    for (std::size_t first = 0; first < 40; ++first) {
+        for (std::size_t length = 0; first + length <= pool.size(); length += 1 + length / 4) {
+            const std::string_view text = std::string_view(pool).substr(first, length);
+            std::string expected;
+            for (const char c : text)
+                expected += Cp1251ToUtf8(std::string(1, c));
+            std::string out;
+            AppendCp1251AsUtf8(out, text);
+            ASSERT_EQ(out, expected) << "from " << first << ", " << length << " bytes";
+        }
+    }
+}
+
 TEST(Cp1251, UnmappableCharacters)
 {
     struct Case {
