@@ -49,6 +49,30 @@ const char* FindQuoteOrTagEnd(const char* p, const char* end)
 
 } // namespace
 
+std::uint64_t CountLineBreaks(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    // Parts written by spreadsheet applications hold few line breaks, if any: a search finds the
+    // first, and only a text that has one is counted, 16 bytes a step.
+    const char* const end = text.data() + text.size();
+    const char* p = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+    if (!p)
+        return 0;
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<std::uint64_t>(std::popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)))));
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n' ? 1 : 0;
+    return count;
+}
+
 std::size_t TableNameScanner::Feed(std::string_view chunk)
 {
     const char* at = chunk.data();
@@ -285,7 +309,7 @@ void TableNameScan::ReadChunk()
         m_lines = m_bytes = 0;
         m_chunkUtf8 = {};
     }
-    m_lines += static_cast<std::uint64_t>(std::count(m_chunkUtf8.begin(), m_chunkUtf8.end(), '\n'));
+    m_lines += CountLineBreaks(m_chunkUtf8);
     m_bytes += m_chunkUtf8.size();
     const std::size_t got = m_read->reader.Read(m_chunk.get(), kScanChunkBytes);
     if (got == 0) {
@@ -310,10 +334,7 @@ std::optional<SheetPlace> TableNameScan::TakePlace(std::size_t index)
     SheetPlace place;
     place.startTag = m_scanner.StartTag();
     const std::string_view through = m_chunkUtf8.substr(0, end);
-    const auto lines = [](std::string_view text) {
-        return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    };
-    place.linesBefore = m_lines + lines(through) - lines(place.startTag);
+    place.linesBefore = m_lines + CountLineBreaks(through) - CountLineBreaks(place.startTag);
     const std::uint64_t tagEnd = m_bytes + end;
     place.bytesBefore = tagEnd - std::min<std::uint64_t>(tagEnd, place.startTag.size());
     place.rest = std::string(m_chunkUtf8.substr(end));

@@ -69,6 +69,9 @@ private:
     std::size_t m_sheetTagEnd = std::string::npos;
 };
 
+// The line breaks in the text, for messages that name a line of a part read only in part.
+std::uint64_t CountLineBreaks(std::string_view text);
+
 // One read of content.xml: a handle on the archive of its own, the entry being inflated, and its
 // conversion to UTF-8. It is not moved, so the stream may keep the entry's name.
 struct ContentRead {

@@ -69,7 +69,7 @@ bool OdsTableRead::Finish()
 bool OdsTableRead::Scan(std::string_view utf8)
 {
     const std::size_t used = m_scanner.Feed(utf8);
-    m_lines += static_cast<std::uint64_t>(std::count(utf8.begin(), utf8.begin() + used, '\n'));
+    m_lines += CountLineBreaks(utf8.substr(0, used));
     Count(used);
     if (!m_scanner.Stopped())
         return true;
@@ -77,8 +77,7 @@ bool OdsTableRead::Scan(std::string_view utf8)
     if (m_progress)
         m_progress->tableStart.store(m_read, std::memory_order_relaxed);
     const std::string tag = m_scanner.StartTag();
-    m_parser.CountLinesBefore(
-        m_lines - static_cast<std::uint64_t>(std::count(tag.begin(), tag.end(), '\n')));
+    m_parser.CountLinesBefore(m_lines - CountLineBreaks(tag));
     return m_parser.Feed(tag) && Parse(utf8.substr(used));
 }
 

@@ -1,5 +1,7 @@
 #include "workbook/OdsTableNames.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +56,24 @@ TEST(TableNameScanner, FindsTheSheetsOnlyInAnyPieces)
                  std::string_view(c.xml).size() }) {
             SCOPED_TRACE(std::string(c.xml) + " in pieces of " + std::to_string(piece));
             EXPECT_EQ(Scan(c.xml, piece), c.names);
+        }
+    }
+}
+
+TEST(CountLineBreaks, CountsThemWhereverTheyStand)
+{
+    // Lengths around the 16-byte steps, breaks at the ends, in a run and spread out.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (const std::size_t every :
+            { std::size_t { 1 }, std::size_t { 7 }, std::size_t { 16 }, std::size_t { 100 } }) {
+            std::string text(size, 'x');
+            for (std::size_t at = size % 3; at < size; at += every)
+                text[at] = '\n';
+            if (size > 0 && every == 100)
+                text.back() = '\n';
+            SCOPED_TRACE(std::to_string(size) + " every " + std::to_string(every));
+            EXPECT_EQ(CountLineBreaks(text),
+                static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')));
         }
     }
 }
