@@ -54,9 +54,14 @@ struct XlsxSheetRead {
 XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, SheetStore& store,
     const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs);
 
-// Only the merged areas of a worksheet part, with the same checks; it ends early, with what it has,
-// once `cancel` is set.
-std::vector<MergedArea> ReadXlsxMergedAreas(
-    const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel);
+// How ReadXlsxMergedAreas reads the cells: passed over by bytes in a UTF-8 part where they hold no
+// comment, CDATA section or instruction (the markup before and after them is parsed with all
+// checks; the cells themselves are left to ReadXlsxSheet), or parsed like the rest.
+enum class CellsRead { SkipWherePlain, Parse };
+
+// Only the merged areas of a worksheet part, the same whichever way the cells are read; it ends
+// early, with what it has, once `cancel` is set.
+std::vector<MergedArea> ReadXlsxMergedAreas(const ZipArchive& archive, std::string_view part,
+    const std::atomic<bool>& cancel, CellsRead cells = CellsRead::SkipWherePlain);
 
 } // namespace quillmere
