@@ -76,26 +76,46 @@ private:
     bool m_inCell = false;
 };
 
-// Whether a comment, CDATA section or instruction starts in [p, end): markup in the cells that a
-// scan by bytes could mistake. The byte at `end` is read too, as the second of a pair.
-bool HoldsHiddenMarkup(const char* p, const char* end)
+constexpr std::string_view kSheetData = "sheetData";
+
+// Whether q starts a comment, CDATA section or instruction (markup in the cells that a scan by
+// bytes could mistake), or the sheet data's name.
+bool IsStop(const char* q, const char* end)
+{
+    if (q[0] == '<')
+        return end - q >= 2 && (q[1] == '!' || q[1] == '?');
+    return static_cast<std::size_t>(end - q) >= kSheetData.size()
+        && std::memcmp(q, kSheetData.data(), kSheetData.size()) == 0;
+}
+
+// The first stop (see IsStop) that starts in [p, limit), or limit; bytes up to `end` may be read.
+const char* NextStop(const char* p, const char* limit, const char* end)
 {
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
+    // "<!", "<?" and "sh" by pairs of bytes, 16 at a time; only "sh" needs a second look.
+    for (; p < limit && end - p > 16; p += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i open = _mm_cmpeq_epi8(here, _mm_set1_epi8('<'));
-        const __m128i mark = _mm_or_si128(
-            _mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('?')));
-        if (_mm_movemask_epi8(_mm_and_si128(open, mark)) != 0)
-            return true;
+        const __m128i markup = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')),
+            _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')),
+                _mm_cmpeq_epi8(next, _mm_set1_epi8('?'))));
+        const __m128i name = _mm_and_si128(
+            _mm_cmpeq_epi8(here, _mm_set1_epi8('s')), _mm_cmpeq_epi8(next, _mm_set1_epi8('h')));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markup, name)));
+             bits != 0; bits &= bits - 1) {
+            const char* const q = p + __builtin_ctz(bits);
+            if (q >= limit)
+                return limit;
+            if (IsStop(q, end))
+                return q;
+        }
     }
 #endif
-    for (; p < end; ++p) {
-        if (p[0] == '<' && (p[1] == '!' || p[1] == '?'))
-            return true;
+    for (; p < limit; ++p) {
+        if ((*p == '<' || *p == 's') && IsStop(p, end))
+            return p;
     }
-    return false;
+    return limit;
 }
 
 std::uint64_t CountLineFeeds(const char* p, const char* end)
@@ -111,9 +131,8 @@ std::uint64_t CountLineFeeds(const char* p, const char* end)
 
 const char* FindName(const char* p, const char* end)
 {
-    constexpr std::string_view kName = "sheetData";
     return static_cast<const char*>(
-        memmem(p, static_cast<std::size_t>(end - p), kName.data(), kName.size()));
+        memmem(p, static_cast<std::size_t>(end - p), kSheetData.data(), kSheetData.size()));
 }
 
 // The merged areas of a UTF-8 part whose sheet data is passed over by bytes: everything before and
@@ -199,28 +218,35 @@ private:
     // Passes over the cells up to the end tag of the sheet data.
     const char* InCells(const char* p, const char* end, bool last, Outcome& outcome)
     {
-        const char* const at = FindName(p, end);
-        const std::size_t before = m_endTag.size() - 9; // "</" and the prefix before the name
+        const std::size_t before = m_endTag.size() - kSheetData.size(); // "</" and any prefix
+        const char* const limit
+            = last ? end : end - std::min<std::size_t>(end - p, kKeep + m_endTag.size());
+        const char* const at = NextStop(p, limit, end);
         const char* const endTag
-            = at && at - p >= static_cast<std::ptrdiff_t>(before) ? at - before : nullptr;
-        if (at && (!endTag || std::memcmp(endTag, m_endTag.data(), m_endTag.size()) != 0))
-            outcome = Outcome::NeedsFullParse; // the name in a cell, or an element of it nested
-        else if (!at && last)
-            outcome = Outcome::NeedsFullParse; // the part ends in the cells: the parse words it
-        if (outcome != Outcome::More)
-            return end;
-        const char* const to
-            = at ? endTag : end - std::min<std::size_t>(end - p, kKeep + m_endTag.size());
-        if (HoldsHiddenMarkup(p, to)) {
+            = at != limit && at - p >= static_cast<std::ptrdiff_t>(before) ? at - before : nullptr;
+        if (at == limit && !last) {
+            // A name from `limit` on is found next time, with the bytes before it.
+            const char* const to = limit - std::min<std::size_t>(limit - p, before);
+            SkipLines(p, to);
+            return to;
+        }
+        // The part ending in the cells, markup that could mislead the scan, the name in a cell
+        // or a nested element of it: all for the full parse.
+        if (at == limit || *at == '<' || !endTag
+            || std::memcmp(endTag, m_endTag.data(), m_endTag.size()) != 0) {
             outcome = Outcome::NeedsFullParse;
             return end;
         }
-        // A message about what follows names the line it is on in the part.
-        m_linesSkipped += CountLineFeeds(p, to);
+        SkipLines(p, endTag);
+        m_phase = Phase::After;
+        return endTag;
+    }
+
+    // A message about what follows names the line it is on in the part.
+    void SkipLines(const char* from, const char* to)
+    {
+        m_linesSkipped += CountLineFeeds(from, to);
         m_parser.CountLinesBefore(m_linesSkipped);
-        if (at)
-            m_phase = Phase::After;
-        return to;
     }
 
     const char* AfterCells(const char* p, const char* end, Outcome& outcome)

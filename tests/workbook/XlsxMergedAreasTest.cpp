@@ -94,17 +94,22 @@ TEST(XlsxMergedAreas, PassingOverTheCellsFindsWhatTheFullParseFinds)
 
 TEST(XlsxMergedAreas, FindsTheEndOfTheCellsWhereverTheReadsSplitIt)
 {
-    // The end tag at every offset around the first read's end, with rows on many lines.
-    const std::string head = "<worksheet><sheetData>" + Rows(3000);
-    ASSERT_LT(head.size(), std::size_t { 256 } << 10);
-    for (std::size_t split = 0; split < 20; ++split) {
-        const std::string filler((std::size_t { 256 } << 10) - head.size() - 10 + split, 'x');
-        const std::string sheet = head + "<row><c><is><t>" + filler + "</t></is></c></row>"
-            + "</sheetData>" + kMerges + "<damage></worksheet>";
-        SCOPED_TRACE(split);
-        const std::string skipping = Outcome(sheet, CellsRead::SkipWherePlain);
-        EXPECT_EQ(skipping, "1,1:1,3 3,2:4,2 ");
-        EXPECT_EQ(skipping, Outcome(sheet, CellsRead::Parse));
+    // The end tag at every offset around the first read's end, with rows on many lines, plain and
+    // with a long prefix. The cells are damaged so that only a read that passed over them all
+    // gives the areas: the full parse is never taken.
+    for (const std::string prefix : { "", "spreadsheetml:" }) {
+        const std::string head = "<" + prefix + "worksheet xmlns" + (prefix.empty() ? "" : ":")
+            + prefix.substr(0, prefix.size() - (prefix.empty() ? 0 : 1)) + "=\"urn:x\"><" + prefix
+            + "sheetData><row><c><<v>1</c></row>" + Rows(3000);
+        ASSERT_LT(head.size(), std::size_t { 256 } << 10);
+        for (std::size_t split = 0; split < 40; ++split) {
+            const std::string filler((std::size_t { 256 } << 10) - head.size() - 60 + split, 'x');
+            const std::string sheet = head + "<row><c><is><t>" + filler + "</t></is></c></row></"
+                + prefix + "sheetData><" + prefix + "mergeCells><" + prefix
+                + "mergeCell ref=\"A1:C1\"/></" + prefix + "mergeCells></" + prefix + "worksheet>";
+            SCOPED_TRACE(prefix + std::to_string(split));
+            EXPECT_EQ(Outcome(sheet, CellsRead::SkipWherePlain), "1,1:1,3 ");
+        }
     }
 }
 
