@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmere {
 
@@ -24,5 +25,18 @@ void AppendPageLink(std::string& text, std::string_view leaf, std::string_view l
 // (the current one in bold, not a link), a link to the next page. Windows-1251; "" for a section
 // of one page.
 std::string PageLinksLine(std::span<const std::string> leaves, std::size_t current);
+
+// The lines of links of one section's pages. Every page's line names every page, so each page's
+// address is worked out once here rather than once for each page that links it.
+class SectionLinks final {
+public:
+    explicit SectionLinks(std::span<const std::string> leaves);
+    // PageLinksLine(leaves, current); "" for a page past the section's pages.
+    std::string Line(std::size_t current) const;
+
+private:
+    std::vector<std::string> m_hrefs;
+    std::size_t m_lineBytes = 0; // about what a line takes, for its room
+};
 
 } // namespace quillmere

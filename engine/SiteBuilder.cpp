@@ -134,29 +134,26 @@ void SiteBuilder::EndSection()
     const std::size_t bytes = m_heldBytes;
     const std::size_t first = m_held.size();
     std::vector<HeldPage> pages = std::move(m_held);
-    const std::vector<std::string>& leaves = m_sections.back().leaves;
-    const auto linksLine = [](const std::vector<std::string>& leaves, std::size_t index) {
-        return index < leaves.size() ? PageLinksLine(leaves, index) : std::string();
-    };
+    const auto links = std::make_shared<const SectionLinks>(m_sections.back().leaves);
     auto held = std::make_shared<std::vector<std::unique_ptr<PageFile>>>();
     // The pages held are all written before any is put in place, so a failure among them leaves
     // none of the section's pages, as when they waited as files.
     m_writer.Submit(
-        [this, held, linksLine, pages = std::move(pages), leaves] {
+        [this, held, links, pages = std::move(pages)] {
             for (std::size_t i = 0; i < pages.size(); ++i) {
                 PageText end;
-                WritePageEnd(end, m_params, linksLine(leaves, i));
+                WritePageEnd(end, m_params, links->Line(i));
                 held->push_back(WrittenPage(pages[i].path, pages[i].text, end));
             }
         },
-        [this, held, linksLine, first, leaves] {
+        [this, held, links, first] {
             for (std::unique_ptr<PageFile>& page : *held)
                 Place(*page);
             for (std::size_t i = 0; i < m_waiting.size(); ++i) {
                 PageFile& page = *m_waiting[i];
                 page.Resume();
                 PageText end;
-                WritePageEnd(end, m_params, linksLine(leaves, first + i));
+                WritePageEnd(end, m_params, links->Line(first + i));
                 page.Write(end);
                 Place(page);
                 m_waiting[i].reset(); // its name is all that is left of it

@@ -35,6 +35,22 @@ TEST(PageLinksLine, LinksNeighboursAndEveryOtherPage)
     EXPECT_EQ(PageLinksLine(one, 0), ""); // a section of one page has no line
 }
 
+// One section's lines share the pages' addresses; each line is still the page's own.
+TEST(SectionLinks, GivesEachPageItsLine)
+{
+    std::vector<std::string> leaves;
+    for (int page = 1; page <= 12; ++page)
+        leaves.push_back(W("мебель_") + std::to_string(page) + ".html");
+    const SectionLinks links(leaves);
+    const std::string href11 = "%D0%BC%D0%B5%D0%B1%D0%B5%D0%BB%D1%8C_11.html";
+    const std::string line = links.Line(9);
+    EXPECT_NE(line.find("<b>10</b> <a href=\"" + href11 + "\">11</a>"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("<a href=\"" + href11 + "\">" + W("Следующая &rarr;") + "</a></p>"))
+        << line;
+    EXPECT_EQ(links.Line(12), ""); // past the section's pages
+    EXPECT_EQ(SectionLinks(std::vector<std::string> { "tehnika_1.html" }).Line(0), "");
+}
+
 TEST(PageHref, GivesTheNameOnDiskPercentEncoded)
 {
     EXPECT_EQ(PageHref("mebel-2_1.html"), "mebel-2_1.html");
