@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -63,5 +64,9 @@ enum class CellsRead { SkipWherePlain, Parse };
 // early, with what it has, once `cancel` is set.
 std::vector<MergedArea> ReadXlsxMergedAreas(const ZipArchive& archive, std::string_view part,
     const std::atomic<bool>& cancel, CellsRead cells = CellsRead::SkipWherePlain);
+// The same by passing over the cells only: nothing where that cannot be done and the part needs
+// the full parse. The entry's CRC is left to ReadXlsxSheet.
+std::optional<std::vector<MergedArea>> ReadXlsxMergedAreasPastCells(
+    const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel);
 
 } // namespace quillmere

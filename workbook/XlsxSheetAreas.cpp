@@ -262,12 +262,14 @@ private:
     std::uint64_t m_linesSkipped = 0;
 };
 
-// The merged areas by CellSkippingRead; nothing when the part needs the full parse.
-std::optional<std::vector<MergedArea>> ReadMergedAreasPastCells(
+} // namespace
+
+std::optional<std::vector<MergedArea>> ReadXlsxMergedAreasPastCells(
     const ZipArchive& archive, std::string_view part, const std::atomic<bool>& cancel)
 {
     constexpr std::size_t kReadBytes = 256 << 10;
-    ZipEntryReader entry = archive.OpenEntry(part);
+    // The sheet's own read checks every byte of the part: this one needs no second CRC.
+    ZipEntryReader entry = archive.OpenEntry(part, EntryCheck::SizesOnly);
     CellSkippingRead read(entry.Name(), cancel);
     std::string buffer(kReadBytes * 2, '\0');
     std::size_t held = 0; // bytes at the front of the buffer, kept from the read before
@@ -290,8 +292,6 @@ std::optional<std::vector<MergedArea>> ReadMergedAreasPastCells(
         std::memmove(buffer.data(), bytes.data() + used, held);
     }
 }
-
-} // namespace
 
 namespace {
 
@@ -404,7 +404,7 @@ std::vector<MergedArea> ReadXlsxMergedAreas(const ZipArchive& archive, std::stri
     const std::atomic<bool>& cancel, CellsRead cells)
 {
     if (cells == CellsRead::SkipWherePlain) {
-        if (auto merges = ReadMergedAreasPastCells(archive, part, cancel))
+        if (auto merges = ReadXlsxMergedAreasPastCells(archive, part, cancel))
             return std::move(*merges);
     }
     MergedAreasHandler handler(cancel);

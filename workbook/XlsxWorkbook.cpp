@@ -66,15 +66,33 @@ struct SheetOutline {
     int statedLastRow = 0;
 };
 
-// A cheap pass over the inflated bytes tells whether there can be merged areas at all; only then is
-// the part parsed for them. A part in an encoding whose markup is not ASCII is always parsed.
+// The last row the part's dimension names, from its first bytes; 0 where they name none.
+int StatedLastRow(std::string_view bytes)
+{
+    constexpr std::string_view kDimension = "dimension ref=\"";
+    const std::size_t at = bytes.find(kDimension);
+    if (at == std::string_view::npos)
+        return 0;
+    const std::string_view rest = bytes.substr(at + kDimension.size());
+    const std::string_view ref = rest.substr(0, rest.find('"'));
+    const std::string_view last = ref.substr(ref.find(':') + 1);
+    int row = 0;
+    int column = 0;
+    return ParseCellReference(last, row, column) ? row : 0;
+}
+
+// The merged areas are read in one pass that passes over the cells where it can. Where it cannot,
+// a cheap pass over the inflated bytes tells whether there can be merged areas at all, and only
+// then is the part parsed for them. A part in an encoding whose markup is not ASCII is always
+// parsed.
 SheetOutline ReadSheetOutline(
     const ZipArchive& archive, const std::string& part, const std::atomic<bool>& cancel)
 {
     constexpr std::string_view kMerge = "mergeCell";
-    constexpr std::string_view kDimension = "dimension ref=\"";
     SheetOutline outline;
-    // The sheet's own read checks every byte of the part: this look needs no second CRC.
+    std::optional<std::vector<MergedArea>> merges
+        = ReadXlsxMergedAreasPastCells(archive, part, cancel);
+    // The sheet's own read checks every byte of the part: these looks need no second CRC.
     ZipEntryReader entry = archive.OpenEntry(part, EntryCheck::SizesOnly);
     std::string buffer(std::size_t { 128 } << 10, '\0');
     std::string tail; // the end of the bytes before, for a name split between two reads
@@ -87,26 +105,24 @@ SheetOutline ReadSheetOutline(
         const std::string_view bytes(buffer.data(), got);
         if (first) {
             first = false;
+            outline.statedLastRow = StatedLastRow(bytes);
+            if (merges) {
+                outline.merges = std::move(*merges);
+                return outline;
+            }
             if (bytes.size() < 4 || bytes.substr(0, 4).find('\0') != std::string_view::npos
                 || static_cast<unsigned char>(bytes[0]) >= 0xFE)
                 mayMerge = true;
-            if (const std::size_t at = bytes.find(kDimension); at != std::string_view::npos) {
-                const std::string_view rest = bytes.substr(at + kDimension.size());
-                const std::string_view ref = rest.substr(0, rest.find('"'));
-                const std::string_view last = ref.substr(ref.find(':') + 1);
-                int row = 0;
-                int column = 0;
-                if (ParseCellReference(last, row, column))
-                    outline.statedLastRow = row;
-            }
         }
         tail += bytes.substr(0, std::min(bytes.size(), kMerge.size()));
         if (tail.find(kMerge) != std::string::npos || bytes.find(kMerge) != std::string_view::npos)
             mayMerge = true;
         tail = bytes.substr(bytes.size() - std::min(bytes.size(), kMerge.size()));
     }
-    if (mayMerge && !cancel.load(std::memory_order_relaxed))
-        outline.merges = ReadXlsxMergedAreas(archive, part, cancel);
+    if (merges)
+        outline.merges = std::move(*merges);
+    else if (mayMerge && !cancel.load(std::memory_order_relaxed))
+        outline.merges = ReadXlsxMergedAreas(archive, part, cancel, CellsRead::Parse);
     return outline;
 }
 
