@@ -36,7 +36,7 @@ PageWriter::~PageWriter()
         m_stopping = true;
         m_queue.clear();
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     m_turns.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
@@ -47,20 +47,32 @@ void PageWriter::Submit(Job job, std::size_t bytes) { Submit(nullptr, std::move(
 void PageWriter::Submit(Job prepare, Job commit, std::size_t bytes)
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait(
-        lock, [&] { return m_failure || m_pending == 0 || m_pending + bytes <= m_limit; });
+    if (!m_failure && m_pending > 0 && m_pending + bytes > m_limit) {
+        // Once the queue is full, the caller waits until half of it is free again, so that it
+        // is woken once for many pages instead of once a page.
+        ++m_callersWaiting;
+        m_room.wait(lock, [&] {
+            return m_failure || m_pending == 0
+                || (m_pending <= m_limit / 2 && m_pending + bytes <= m_limit);
+        });
+        --m_callersWaiting;
+    }
     if (m_failure)
         std::rethrow_exception(m_failure);
     m_queue.push_back({ std::move(prepare), std::move(commit), bytes, m_nextTurn++ });
     m_pending += bytes;
+    const bool wake = m_idle > 0;
     lock.unlock();
-    m_changed.notify_all();
+    if (wake)
+        m_work.notify_one();
 }
 
 void PageWriter::Wait()
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
+    ++m_callersWaiting;
+    m_room.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
+    --m_callersWaiting;
 }
 
 void PageWriter::ThrowIfFailed()
@@ -93,7 +105,11 @@ void PageWriter::Work()
 {
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        while (!m_stopping && m_queue.empty()) {
+            ++m_idle;
+            m_work.wait(lock);
+            --m_idle;
+        }
         if (m_stopping)
             return;
         Queued job = std::move(m_queue.front());
@@ -102,7 +118,11 @@ void PageWriter::Work()
         lock.unlock();
         std::exception_ptr failure = Run(job.prepare);
         lock.lock();
-        m_turns.wait(lock, [&] { return m_stopping || m_commitTurn == job.turn; });
+        if (!m_stopping && m_commitTurn != job.turn) {
+            ++m_turnsWaiting;
+            m_turns.wait(lock, [&] { return m_stopping || m_commitTurn == job.turn; });
+            --m_turnsWaiting;
+        }
         Finish(job, failure, lock);
     }
 }
@@ -124,15 +144,18 @@ void PageWriter::Finish(Queued& job, std::exception_ptr failure, std::unique_loc
         m_queue.clear();
     }
     ++m_commitTurn;
+    const bool nextTurn = m_turnsWaiting > 0;
     lock.unlock();
-    m_turns.notify_all();
+    if (nextTurn)
+        m_turns.notify_all();
     // What the job holds goes before the walk is told it may go on.
     job.prepare = nullptr;
     job.commit = nullptr;
     lock.lock();
     m_pending -= job.bytes;
     --m_running;
-    m_changed.notify_all();
+    if (m_callersWaiting > 0 && (m_failure || m_pending <= m_limit / 2))
+        m_room.notify_all();
 }
 
 } // namespace quillmere

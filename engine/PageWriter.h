@@ -66,8 +66,12 @@ private:
 
     const std::size_t m_limit;
     std::mutex m_lock;
-    std::condition_variable m_changed; // the queue, what is pending, or a failure changed
-    std::condition_variable m_turns;   // a commit ended
+    std::condition_variable m_work;  // a job was queued, or the writer stops
+    std::condition_variable m_room;  // what is pending fell, or a job failed
+    std::condition_variable m_turns; // a commit ended
+    int m_idle = 0;                  // threads waiting for a job
+    int m_callersWaiting = 0;        // in Submit or Wait
+    int m_turnsWaiting = 0;          // threads waiting for their job's turn
     std::deque<Queued> m_queue;
     std::size_t m_pending = 0;      // bytes queued or running
     int m_running = 0;              // jobs out of the queue and not finished
