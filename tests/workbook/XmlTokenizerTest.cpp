@@ -65,6 +65,20 @@ std::optional<std::string> ExpatEvents(std::string_view xml)
 
 constexpr std::size_t kPieces[] = { 0, 1, 2, 3, 7, 64, 300, 1000 };
 
+// The tokenizer, given `xml` whole and in pieces of 7 bytes, judges it as expat does.
+void ExpectJudgedAsExpatJudges(const std::string& xml)
+{
+    SCOPED_TRACE(xml);
+    const std::optional<std::string> expected = ExpatEvents(xml);
+    for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
+        const Outcome outcome = Tokenize(xml, piece);
+        ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
+        if (expected) {
+            ASSERT_EQ(outcome.events, *expected) << piece;
+        }
+    }
+}
+
 TEST(XmlTokenizer, GivesTheEventsExpatGives)
 {
     struct Case {
@@ -330,15 +344,7 @@ TEST(XmlTokenizer, AgreesWithExpatWhereverAByteFallsInALongRun)
             for (std::size_t at = 0; at <= 40; ++at) {
                 std::string xml = c.before;
                 xml += std::string(at, 'x') + odd + std::string(40 - at, 'x') + c.after;
-                SCOPED_TRACE(xml);
-                const std::optional<std::string> expected = ExpatEvents(xml);
-                for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
-                    const Outcome outcome = Tokenize(xml, piece);
-                    ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
-                    if (expected) {
-                        ASSERT_EQ(outcome.events, *expected) << piece;
-                    }
-                }
+                ExpectJudgedAsExpatJudges(xml);
             }
         }
     }
@@ -359,15 +365,7 @@ TEST(XmlTokenizer, ChecksEveryByteOfARunOfTwoByteCharacters)
     for (const char* bytes : odd) {
         for (std::size_t at = 0; at <= run.size(); ++at) {
             const std::string xml = "<a>" + run.substr(0, at) + bytes + run.substr(at) + "</a>";
-            SCOPED_TRACE(xml);
-            const std::optional<std::string> expected = ExpatEvents(xml);
-            for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
-                const Outcome outcome = Tokenize(xml, piece);
-                ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
-                if (expected) {
-                    ASSERT_EQ(outcome.events, *expected) << piece;
-                }
-            }
+            ExpectJudgedAsExpatJudges(xml);
         }
     }
 }
@@ -391,15 +389,7 @@ TEST(XmlTokenizer, ReadsEndTagsAgainstTheOpenElementsName)
             for (const std::size_t tail : { 0, 40 }) {
                 const std::string xml
                     = "<r><" + name + ">t</" + end + "></r>" + std::string(tail, ' ');
-                SCOPED_TRACE(xml);
-                const std::optional<std::string> expected = ExpatEvents(xml);
-                for (const std::size_t piece : { std::size_t { 0 }, std::size_t { 7 } }) {
-                    const Outcome outcome = Tokenize(xml, piece);
-                    ASSERT_EQ(outcome.fault.has_value(), !expected.has_value()) << piece;
-                    if (expected) {
-                        ASSERT_EQ(outcome.events, *expected) << piece;
-                    }
-                }
+                ExpectJudgedAsExpatJudges(xml);
             }
         }
     }
