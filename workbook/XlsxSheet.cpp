@@ -12,6 +12,7 @@
 #include "workbook/MergedAreas.h"
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
+#include "workbook/XlsxCellValue.h"
 #include "workbook/XlsxStrings.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
-// A <v> keeps no more than this: no number is that long, and a text shown as written keeps its
-// first SheetStore::kMaxCellText bytes once stored, which this many bytes always give (an escape,
-// the longest way to write a character, takes seven).
-constexpr std::size_t kMaxValueBytes = 8 * SheetStore::kMaxCellText;
-
 enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
 
 ValueType ValueTypeOf(const std::string_view* type)
@@ -76,7 +72,49 @@ public:
 
     void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
-        const std::string_view local = LocalName(name);
+        // <c> and <v> without a prefix are nearly every tag of a sheet: told by their one byte.
+        if (name.size() == 1) [[likely]] {
+            if (name[0] == 'c' && m_inSheetData && !m_inCell) {
+                StartCell(attributes);
+                return;
+            }
+            if (name[0] == 'v' && m_inCell && !m_inInline) {
+                m_inValue = true;
+                SetWantText(true);
+                return;
+            }
+        }
+        OtherStart(LocalName(name), attributes);
+    }
+
+    void EndElement(std::string_view name) override
+    {
+        if (name.size() == 1 && m_inCell) [[likely]] {
+            if (name[0] == 'v') {
+                m_inValue = false;
+                SetWantText(m_inInline && m_inline.WantText());
+                return;
+            }
+            if (name[0] == 'c') {
+                EndCell();
+                return;
+            }
+        }
+        OtherEnd(LocalName(name));
+    }
+
+    void Text(std::string_view text) override
+    {
+        if (m_inValue)
+            m_value.Append(text);
+        else
+            m_inline.Append(text);
+    }
+
+private:
+    // The start tags besides a <c> or <v> without a prefix, by local name.
+    [[gnu::noinline]] void OtherStart(std::string_view local, const XmlAttributes& attributes)
+    {
         if (m_inCell) {
             StartInCell(local, attributes);
         } else if (m_inSheetData) {
@@ -95,13 +133,15 @@ public:
         }
     }
 
-    void EndElement(std::string_view name) override
+    // The end tags besides a </c> or </v> of a cell without a prefix, by local name.
+    [[gnu::noinline]] void OtherEnd(std::string_view local)
     {
-        const std::string_view local = LocalName(name);
         if (m_inCell) {
             if (local == "c") {
                 EndCell();
-            } else if (local == "v") {
+                return;
+            }
+            if (local == "v") {
                 m_inValue = false;
             } else if (local == "is") {
                 m_inInline = false;
@@ -118,16 +158,6 @@ public:
         }
     }
 
-    void Text(std::string_view text) override
-    {
-        if (m_inValue)
-            m_value.append(
-                text.substr(0, kMaxValueBytes - std::min(kMaxValueBytes, m_value.size())));
-        else
-            m_inline.Append(text);
-    }
-
-private:
     // The store's font of a format; the store's default font when the workbook has no styles.
     SheetStore::FontId FontOfFormat(std::size_t format)
     {
@@ -191,7 +221,7 @@ private:
         }
     }
 
-    void StartRow(const XmlAttributes& attributes)
+    [[gnu::noinline]] void StartRow(const XmlAttributes& attributes)
     {
         const std::string_view* number = nullptr;
         const std::string_view* style = nullptr;
@@ -248,7 +278,7 @@ private:
         }
         m_format = FormatIndex(style);
         m_type = ValueTypeOf(type);
-        m_value.clear();
+        m_value.Clear();
         if (m_inlineUsed) { // most cells have no inline text: the collector is reset only after one
             m_inline.Reset();
             m_inlineUsed = false;
@@ -276,8 +306,8 @@ private:
         SetWantText(false);
         const SheetStore::FontId plainFont = FontOfFormat(m_format);
         // Text as stored: error values and whatever does not parse as its type.
-        if (!StoreTyped(plainFont))
-            m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value), plainFont);
+        if (!StoreTyped(plainFont)) [[unlikely]]
+            m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value.View()), plainFont);
     }
 
     // Stores the cell as its type reads it; false when the value is no value of that type.
@@ -290,7 +320,7 @@ private:
             StoreInlineString(plainFont);
             return true;
         case ValueType::Boolean:
-            if (const auto value = ParseXmlBool(m_value.c_str())) {
+            if (const auto value = ParseXmlBool(m_value.View())) {
                 m_store.AddCell(m_cellRow, m_column, BooleanText(*value), plainFont);
                 return true;
             }
@@ -301,7 +331,7 @@ private:
             return StoreNumber(plainFont);
         case ValueType::FormulaString:
             m_store.AddCell(
-                m_cellRow, m_column, ToCp1251Text(DecodeOoxmlEscapes(m_value)), plainFont);
+                m_cellRow, m_column, ToCp1251Text(DecodeOoxmlEscapes(m_value.View())), plainFont);
             return true;
         case ValueType::Error:
             return false;
@@ -311,15 +341,25 @@ private:
 
     bool StoreSharedString(SheetStore::FontId font)
     {
-        if (m_value.empty())
-            return false;
         // The strings are read at the same time: the cell gets its text once they are.
-        long long index = 0;
-        if (!ParseXmlInteger(m_value, index) || index < 0
-            || index > std::numeric_limits<std::uint32_t>::max())
-            ThrowDamaged("ячейка ссылается на строку " + m_value + ", которой нет");
-        m_store.AddPendingCell(m_cellRow, m_column, static_cast<std::uint32_t>(index), font);
+        std::uint32_t index = 0;
+        if (!PlainStringIndex(m_value.View(), index)) [[unlikely]] {
+            if (m_value.Empty())
+                return false;
+            index = StringIndexInAnyForm();
+        }
+        m_store.AddPendingCell(m_cellRow, m_column, index, font);
         return true;
+    }
+
+    [[gnu::noinline]] std::uint32_t StringIndexInAnyForm() const
+    {
+        const std::string_view text = m_value.View();
+        long long index = 0;
+        if (!ParseXmlInteger(text, index) || index < 0
+            || index > std::numeric_limits<std::uint32_t>::max())
+            ThrowDamaged("ячейка ссылается на строку " + std::string(text) + ", которой нет");
+        return static_cast<std::uint32_t>(index);
     }
 
     void StoreInlineString(SheetStore::FontId font)
@@ -335,11 +375,11 @@ private:
 
     bool StoreIsoDate(SheetStore::FontId font)
     {
-        if (const std::string date = FormatIsoDate(m_value); !date.empty()) {
+        if (const std::string date = FormatIsoDate(m_value.View()); !date.empty()) {
             m_store.AddCell(m_cellRow, m_column, date, font);
             return true;
         }
-        if (const auto serial = IsoTimeSerial(m_value)) {
+        if (const auto serial = IsoTimeSerial(m_value.View())) {
             m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
             return true;
         }
@@ -349,12 +389,17 @@ private:
     bool StoreNumber(SheetStore::FontId font)
     {
         if (m_format < m_formats.size() && m_formats[m_format].isDate) {
-            if (const auto serial = ParseXmlDouble(m_value)) {
+            if (const auto serial = ParseXmlDouble(m_value.View())) {
                 m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
                 return true;
             }
-        } else if (FormatXmlNumberInPlace(m_value)) { // the value is not needed as written
-            m_store.AddCell(m_cellRow, m_column, m_value, font);
+        } else if (std::size_t point = 0; IsPlainXmlDecimal(m_value.View(), point)) {
+            if (point != std::string_view::npos) // the value is not needed as written
+                m_value.Data()[point] = ',';
+            m_store.AddCell(m_cellRow, m_column, m_value.View(), font);
+            return true;
+        } else if (const auto number = FormatXmlNumber(m_value.View())) {
+            m_store.AddCell(m_cellRow, m_column, *number, font);
             return true;
         }
         return false;
@@ -376,7 +421,7 @@ private:
     int m_column = 0;
     std::size_t m_format = 0;
     ValueType m_type = ValueType::Number;
-    std::string m_value;
+    ValueText m_value;
     StringCollector m_inline;
     bool m_inlineUsed = false; // since its last reset
 };

@@ -131,10 +131,7 @@ std::optional<long long> ParseXmlIntegerInAnyForm(std::string_view text)
     return value;
 }
 
-namespace {
-// Whether the text is what FormatNumber prints for its number but for the decimal point, where
-// FormatNumber writes a comma; `point` gets where the point is (npos for none).
-bool IsPlainDecimal(std::string_view text, std::size_t& point)
+bool IsPlainXmlDecimal(std::string_view text, std::size_t& point)
 {
     // Plain: an optional minus, an integer part without leading zeros, a fraction without
     // trailing zeros, at most 15 significant digits, and no value below 1E-4 (those take the
@@ -174,11 +171,9 @@ bool IsPlainDecimal(std::string_view text, std::size_t& point)
     return intDigits + fractionDigits <= 15;
 }
 
-} // namespace
-
 bool FormatXmlNumberInPlace(std::string& text)
 {
-    if (std::size_t point = 0; IsPlainDecimal(text, point)) {
+    if (std::size_t point = 0; IsPlainXmlDecimal(text, point)) {
         if (point != std::string::npos)
             text[point] = ',';
         return true;

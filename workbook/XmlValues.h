@@ -74,6 +74,10 @@ inline std::optional<long long> ParseXmlInteger(std::string_view text)
 }
 std::optional<bool> ParseXmlBool(std::string_view text); // "1", "true", "0", "false"
 std::optional<bool> ParseXmlBool(const char* text);
+// Whether the text is what FormatNumber prints for its number but for the decimal point, where
+// FormatNumber writes a comma; `point` gets where the point is (npos for none). Most cells of a
+// large sheet are such numbers, and need only that one byte changed.
+bool IsPlainXmlDecimal(std::string_view text, std::size_t& point);
 // FormatNumber of the number the text holds, or nullopt when it holds none. Text that is already
 // in that form (plain decimals of up to 15 significant digits) is copied, not printed anew: most
 // cells of a large sheet are such numbers.

@@ -10,6 +10,7 @@
 #include "tests/support/ReaderFailure.h"
 #include "tests/support/SmallPackages.h"
 #include "tests/support/TestSupport.h"
+#include "workbook/CellValues.h"
 #include "workbook/XlsxSheet.h"
 
 namespace quillmere {
@@ -279,6 +280,49 @@ TEST(XlsxWorkbook, GivesEachRichStringItsFontAmongThousandsOfFonts)
             : i % 2 == 0                     ? CellFont { 9, false }
                          : CellFont { std::stod(std::to_string(size(i))), false };
         ASSERT_EQ(loaded.Font(i + 1, 1), expected) << "string " << i;
+    }
+}
+
+TEST(XlsxWorkbook, ReadsValuesInEveryFormTheyMayBeWrittenIn)
+{
+    // Plain forms are read by a short way, any other by the long one: both must agree.
+    const std::string strings = "<sst><si><t>ноль</t></si><si><t>один</t></si><si><t>два</t></si>"
+                                "<si><t>три</t></si></sst>";
+    struct Case {
+        const char* cell; // of row 1, column A
+        std::string text; // UTF-8
+    };
+    const Case cases[] = {
+        { "<c t=\"s\"><v>1</v></c>", "один" },
+        { "<c t=\"s\"><v> 2 </v></c>", "два" },
+        { "<c t=\"s\"><v>+3</v></c>", "три" },
+        { "<c t=\"s\"><v>0000000003</v></c>", "три" },
+        { "<c t=\"s\"><v>00000000002</v></c>", "два" }, // eleven digits
+        { "<c t=\"s\"><v>&#49;</v></c>", "один" },      // given in two pieces
+        { "<c t=\"s\"><v></v></c>", "" },
+        { "<c><v>-0.5</v></c>", "-0,5" },
+        { "<c><v>12.50</v></c>", "12,5" },
+        { "<c><v>1e3</v></c>", "1000" },
+        { "<c><v>1&#50;3.25</v></c>", "123,25" },
+        { "<c><v>123456789012345678</v></c>", FormatNumber(123456789012345678.0) },
+        { "<c><v>12,5</v></c>", "12,5" }, // no number: kept as written
+        { "<c t=\"b\"><v>1</v></c>", "True" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::string sheet = std::string("<worksheet><sheetData><row>") + c.cell
+            + "</row></sheetData></worksheet>";
+        const auto book
+            = OpenXlsxWorkbook(ZipArchive::FromBytes(XlsxPackage(sheet, strings, "<styleSheet/>")));
+        EXPECT_EQ(book->LoadSheet(0).Text(1, 1), W(c.text.c_str()));
+    }
+    for (const char* index : { "4", "4294967296", "-1" }) {
+        SCOPED_TRACE(index);
+        const std::string sheet = std::string("<worksheet><sheetData><row><c t=\"s\"><v>") + index
+            + "</v></c></row></sheetData></worksheet>";
+        const auto book
+            = OpenXlsxWorkbook(ZipArchive::FromBytes(XlsxPackage(sheet, strings, "<styleSheet/>")));
+        EXPECT_THROW(book->LoadSheet(0), WorksheetError);
     }
 }
 
