@@ -32,6 +32,7 @@ enum : unsigned char {
     kNameStart = 8,
     kAttrPlain = 16,
     kBlank = 32,
+    kAsciiNameStart = 64,
 };
 
 inline constexpr std::array<unsigned char, 256> kClass = [] {
@@ -47,7 +48,7 @@ inline constexpr std::array<unsigned char, 256> kClass = [] {
         if (c >= 0x80)
             bits |= kNameHigh | kNameStart;
         if (letter || c == '_' || c == ':')
-            bits |= kNameStart;
+            bits |= kNameStart | kAsciiNameStart;
         if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'')
             bits |= kAttrPlain;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
@@ -320,6 +321,13 @@ inline std::uint64_t CountLines(Ptr p, Ptr end)
         p = static_cast<Ptr>(found) + 1;
     }
     return lines;
+}
+
+// Whether two names (never empty) are the same. Most differ in length or first byte, which is
+// checked before any call of memcmp.
+inline bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)

@@ -54,6 +54,26 @@ inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 {
     char* out = m_scratch.get();
     for (;;) {
+        if (q == end)
+            return TagClose::Unfinished;
+        if (*q == ' ') {
+            // The usual form, ` name="value"` of ASCII, in one pass; any other is read below.
+            if (end - q > 2 && (kClass[q[1]] & kAsciiNameStart)) {
+                const Ptr nameEnd = SkipAsciiName(q + 2, end);
+                if (end - nameEnd > 2 && nameEnd[0] == '=' && nameEnd[1] == '"') {
+                    const Ptr valueStart = nameEnd + 2;
+                    const Ptr valueEnd = SkipPlainValue(valueStart, end);
+                    if (valueEnd != end && *valueEnd == '"') {
+                        m_attributes.Add(View(q + 1, nameEnd), View(valueStart, valueEnd));
+                        q = valueEnd + 1;
+                        continue;
+                    }
+                }
+            }
+        } else if (*q == '>') {
+            ++q;
+            return TagClose::Open;
+        }
         const Ptr blank = q;
         // One space before each attribute is the usual.
         q = q < end && *q == ' ' && q + 1 < end && !IsBlank(q[1]) ? q + 1 : SkipBlanks(q, end);
@@ -130,7 +150,7 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
     if (count <= 8) {
         for (std::size_t i = 1; i < count; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (first[i].name[0] == first[j].name[0] && first[i].name == first[j].name)
+                if (SameName(first[i].name, first[j].name))
                     Fail("duplicate attribute", tag);
             }
         }
@@ -184,20 +204,25 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     if (m_where == Where::Epilog)
         Fail("junk after document element", p);
     const std::string_view name = View(nameStart, q);
-    // Values that change as they are read (references, blanks) never take more room than the
-    // tag's own bytes; the others stay where they are.
-    const std::size_t room = static_cast<std::size_t>(end - p);
-    if (m_scratchSize < room) {
-        m_scratch = std::make_unique_for_overwrite<char[]>(room);
-        m_scratchSize = room;
+    TagClose close = TagClose::Open;
+    if (*q == '>') {
+        ++q; // half the tags of a sheet or string list have no attributes
+    } else {
+        // Values that change as they are read (references, blanks) never take more room than
+        // the tag's own bytes; the others stay where they are.
+        const std::size_t room = static_cast<std::size_t>(end - p);
+        if (m_scratchSize < room) {
+            m_scratch = std::make_unique_for_overwrite<char[]>(room);
+            m_scratchSize = room;
+        }
+        close = Attributes(q, end);
+        if (close == TagClose::Unfinished)
+            return false;
     }
-    const TagClose close = Attributes(q, end);
-    if (close == TagClose::Unfinished)
-        return false;
     if (m_depth >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
     if (m_attributes.Size() == 2) {
-        if (m_attributes.begin()[0].name == m_attributes.begin()[1].name)
+        if (SameName(m_attributes.begin()[0].name, m_attributes.begin()[1].name))
             Fail("duplicate attribute", p);
     } else if (m_attributes.Size() > 2) {
         CheckDuplicateAttributes(p);

@@ -140,6 +140,11 @@ TEST(XmlTokenizer, RefusesWhatIsNotWellFormed)
         { "x<a/>", kMalformed, "syntax error" },
         { "</a>", kMalformed, "invalid token" },
         { "<a b='1' b='2'/>", kMalformed, "duplicate attribute" },
+        { "<a b=\"1\" b=\"2\"/>", kMalformed, "duplicate attribute" },
+        { "<a b=\"1\" c=\"2\" b=\"3\">", kMalformed, "duplicate attribute" },
+        { "<a b=\"1\"c=\"2\"/>", kMalformed, "invalid token" },
+        { "<a b=\"1\" 1c=\"2\"/>", kMalformed, "invalid token" },
+        { "<a b=\"1\" c=\"<\"/>", kMalformed, "invalid token" },
         { "<a b='1'c='2'/>", kMalformed, "invalid token" },
         { "<a b/>", kMalformed, "invalid token" },
         { "<a b=1/>", kMalformed, "invalid token" },
@@ -338,6 +343,12 @@ TEST(XmlTokenizer, AgreesWithExpatWhereverAByteFallsInALongRun)
         { "<xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx></", ">",
             { "", " ", "-", "\xD0\x96", "\xDF", ">", "/" } },
         { "<a ", "='1'/>", { "-", "9", "='2' c", " ", "=", "@", "'", "\x7F", "\xD0\x96", "\xDF" } },
+        // The same in the usual form of attributes, double quotes and one space before each.
+        { "<a ", "=\"1\"/>",
+            { "-", "9", "=\"2\" c", " ", "=", "@", "\"", "\x7F", "\xD0\x96", "\xDF" } },
+        { "<a x=\"1\" b=\"", "\" c=\"2\">t</a>",
+            { "&amp;", "\t", "'", "\"", "<", ">", "\x01", "\xD0\x96", "\xE2\x82\xAC", "\xFF",
+                "\" x=\"", "\"c=\"" } },
     };
     for (const Case& c : cases) {
         for (const std::string& odd : c.odd) {
