@@ -128,25 +128,23 @@ void SheetStore::TakeRows(
     const std::size_t textBase = m_text.size();
     m_text.Append(rows.m_text.data(), rows.m_text.size());
     // The cells in one copy, then each set right in place: its font, and its text moved by
-    // where the batch's text now starts or, while pending, given.
+    // where the batch's text now starts or, while pending, given with the others.
     const std::size_t first = m_cells.size();
     m_cells.Append(rows.m_cells.data(), rows.m_cells.size());
-    std::string scratch;
+    m_pending.clear();
+    m_pendingAt.clear();
     for (std::size_t i = first; i < m_cells.size(); ++i) {
-        Cell cell = m_cells[i];
+        Cell& cell = m_cells[i];
         cell.font = fontOf(cell.font);
         if (cell.textLength == kPendingLength) {
-            const auto [text, font] = resolve(*this, cell.textOffset, cell.font, scratch);
-            const std::string_view capped = Capped(text);
-            cell.textOffset = static_cast<std::uint32_t>(m_text.size());
-            cell.textLength = static_cast<std::uint32_t>(capped.size());
-            cell.font = font;
-            m_text.Append(capped.data(), capped.size());
+            m_pending.push_back({ cell.textOffset, cell.font, {}, nullptr });
+            m_pendingAt.push_back(i);
         } else {
             cell.textOffset += static_cast<std::uint32_t>(textBase);
         }
-        m_cells[i] = cell;
     }
+    if (!m_pending.empty())
+        ResolvePending(resolve);
     if (m_text.size() > std::numeric_limits<std::uint32_t>::max() - 1)
         throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
     for (auto [row, font] : rows.m_rowFonts)
@@ -161,17 +159,51 @@ void SheetStore::TakeRows(
                 std::min(area.lastRow, rows.m_lastRow));
 }
 
+void SheetStore::ResolvePending(const PendingText& resolve)
+{
+    resolve(*this, m_pending);
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        const PendingCell& resolved = m_pending[i];
+        const std::string_view capped = Capped(resolved.text);
+        Cell& cell = m_cells[m_pendingAt[i]];
+        cell.font = resolved.font;
+        if (InPlace(resolved, capped)) {
+            cell.textOffset = static_cast<std::uint32_t>(capped.data() - m_inPlace);
+            cell.textLength = static_cast<std::uint32_t>(capped.size()) | kInPlace;
+        } else {
+            cell.textOffset = static_cast<std::uint32_t>(m_text.size());
+            cell.textLength = static_cast<std::uint32_t>(capped.size());
+            m_text.Append(capped.data(), capped.size());
+        }
+    }
+}
+
+bool SheetStore::InPlace(const PendingCell& resolved, std::string_view text)
+{
+    if (!resolved.inPlace)
+        return false;
+    if (!m_inPlace)
+        m_inPlace = resolved.inPlace;
+    // Texts of another stretch, or past 4 GiB of this one, are copied like any.
+    constexpr std::size_t kReach = std::size_t { 1 } << 32;
+    return resolved.inPlace == m_inPlace && text.data() >= m_inPlace
+        && static_cast<std::size_t>(text.data() - m_inPlace) + text.size() < kReach;
+}
+
 void SheetStore::CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live)
 {
     // The heading row's cells first, each with its text, then the live cells with the texts from
     // the lowest of theirs on. In place, so the window's memory, once touched, serves every later
     // batch: fresh memory costs a page fault per page.
+    // Texts in place stay where they are.
     std::string headingText;
     for (const Cell* cell = heading; cell != headingEnd; ++cell)
-        headingText.append(m_text.data() + cell->textOffset, cell->textLength);
+        if ((cell->textLength & kInPlace) == 0)
+            headingText.append(m_text.data() + cell->textOffset, cell->textLength);
     std::uint32_t lowest = static_cast<std::uint32_t>(m_text.size());
     for (const Cell* cell = live; cell != m_cells.end(); ++cell)
-        lowest = std::min(lowest, cell->textOffset);
+        if ((cell->textLength & kInPlace) == 0)
+            lowest = std::min(lowest, cell->textOffset);
     if (headingText.size() > lowest) { // the heading's texts would not fit before the others
         MappedArray<char> text;
         text.Append(headingText.data(), headingText.size());
@@ -191,15 +223,18 @@ void SheetStore::CompactCells(const Cell* heading, const Cell* headingEnd, const
     std::uint32_t headingOffset = 0;
     for (const Cell* cell = heading; cell != headingEnd; ++cell) {
         Cell copy = *cell;
-        copy.textOffset = headingOffset;
-        headingOffset += copy.textLength;
+        if ((copy.textLength & kInPlace) == 0) {
+            copy.textOffset = headingOffset;
+            headingOffset += copy.textLength;
+        }
         m_cells[kept++] = copy;
     }
     const auto liveCount = static_cast<std::size_t>(m_cells.end() - live);
     const auto liveAt = static_cast<std::size_t>(live - m_cells.begin());
     for (std::size_t i = 0; i < liveCount; ++i) {
         Cell copy = m_cells[liveAt + i];
-        copy.textOffset = static_cast<std::uint32_t>(copy.textOffset + shift);
+        if ((copy.textLength & kInPlace) == 0)
+            copy.textOffset = static_cast<std::uint32_t>(copy.textOffset + shift);
         m_cells[kept++] = copy;
     }
     m_cells.resize(kept);

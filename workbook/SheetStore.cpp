@@ -244,7 +244,7 @@ void SheetStore::ClearMergedRows(const MergedArea& area, int fromRow, int toRow)
         for (; at != m_cells.end() && at->row == row && at->column <= area.lastColumn; ++at)
             if (at->column >= area.firstColumn
                 && (row != area.firstRow || at->column != area.firstColumn))
-                at->textLength = 0;
+                at->textLength &= kInPlace;
         ++row;
     }
 }
@@ -329,7 +329,8 @@ void SheetStore::RowTexts(int row, int firstColumn, std::span<std::string_view> 
         const auto at = static_cast<std::size_t>(cell->column - firstColumn);
         if (at >= texts.size())
             break;
-        texts[at] = std::string_view(text + cell->textOffset, cell->textLength);
+        const char* const base = (cell->textLength & kInPlace) != 0 ? m_inPlace : text;
+        texts[at] = std::string_view(base + cell->textOffset, cell->textLength & ~kInPlace);
     }
 }
 
@@ -338,7 +339,7 @@ std::string_view SheetStore::Text(int row, int column) const
     const Cell* cell = Find(row, column);
     if (!cell)
         return {};
-    return std::string_view(m_text.data() + cell->textOffset, cell->textLength);
+    return TextOf(*cell);
 }
 
 CellFont SheetStore::Font(int row, int column) const

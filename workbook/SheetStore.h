@@ -182,12 +182,23 @@ public:
     // Whether HandRowsOn was called: the texts of rows handed on go with them.
     bool HandsRowsOn() const { return m_sink != nullptr; }
 
-    // The window end: takes the next rows, which follow those taken before. `resolve` gives a
-    // pending cell its text (in `scratch` or text that outlives the call) and a font of `window`
-    // (this store). A merged area of `merges` shows its top-left cell only, within these rows as
-    // ClearMergedArea does. A new store is a window with no rows taken.
-    using PendingText = std::function<std::pair<std::string_view, FontId>(
-        SheetStore& window, std::uint32_t pending, FontId font, std::string& scratch)>;
+    // A pending cell of a batch the window end takes: the reader's number for its text and its
+    // font, and what `resolve` makes of them, its text and a font of the window. A text
+    // `inPlace` stays where it is while the window is read, within 4 GiB from `inPlace` on (such
+    // as shared strings held whole): the window refers to it instead of copying it. Any other
+    // text is copied before TakeRows returns.
+    struct PendingCell {
+        std::uint32_t pending = 0;
+        FontId font = 0;
+        std::string_view text;
+        const char* inPlace = nullptr;
+    };
+    // The window end: takes the next rows, which follow those taken before. `resolve` is called
+    // once with all pending cells of the batch, in the order of their addresses, and sets their
+    // texts and fonts; its failure is the batch's. A merged area of `merges` shows its top-left
+    // cell only, within these rows as ClearMergedArea does. A new store is a window with no rows
+    // taken.
+    using PendingText = std::function<void(SheetStore& window, std::span<PendingCell> cells)>;
     void TakeRows(Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges);
     // The rows up to here are all taken (0 before any); the edge once the last ones are.
     int RowsTaken() const { return m_rowsTaken; }
@@ -223,6 +234,10 @@ private:
     // Sorts the cells by address, the later of two at one address kept, and the row fonts.
     void SortCells();
     void ClearMergedRows(const MergedArea& area, int fromRow, int toRow);
+    // Has `resolve` give the texts of m_pending and sets their cells.
+    void ResolvePending(const PendingText& resolve);
+    // Whether the window refers to the resolved text in place (see PendingCell).
+    bool InPlace(const PendingCell& resolved, std::string_view text);
     // Moves the cells of [heading, headingEnd) and [live, end) with their texts to the front.
     void CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live);
     // A cell's text cut to kMaxCellText, counted when it is.
@@ -265,6 +280,18 @@ private:
     int m_nextDropCheck = 0;
     std::vector<FontId> m_fontOfReader;
     std::uint64_t m_readerCutTexts = 0;
+    // Texts the window refers to in place: a cell whose length has kInPlace set reads its text
+    // from here (see PendingCell), the others from m_text.
+    static constexpr std::uint32_t kInPlace = std::uint32_t { 1 } << 31;
+    const char* m_inPlace = nullptr;
+    std::string_view TextOf(const Cell& cell) const
+    {
+        const char* const base = (cell.textLength & kInPlace) != 0 ? m_inPlace : m_text.data();
+        return { base + cell.textOffset, cell.textLength & ~kInPlace };
+    }
+    // The pending cells of the batch being taken, and where they are in m_cells.
+    std::vector<PendingCell> m_pending;
+    std::vector<std::size_t> m_pendingAt;
     // Where the row of the last lookup starts: a cache of the queries, which are const. The store
     // is read by one thread at a time.
     mutable std::size_t m_rowStart = 0;

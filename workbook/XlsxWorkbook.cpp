@@ -1,10 +1,12 @@
 #include "workbook/XlsxWorkbook.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -144,19 +146,31 @@ struct StreamState {
     std::exception_ptr outlineFailure;
 };
 
-// Shared string `index` as its thread gives it: waited for until it is read or the part ends.
-// The text is the strings' own, read in place.
-std::pair<std::string_view, SheetStore::FontId> SharedString(
-    StreamState& state, SheetStore& window, std::uint32_t index, SheetStore::FontId font)
+// The shared strings of a batch's cells as their thread gives them: waited for until the last
+// one is read or the part ends. The texts are the strings' own, which never move: the window
+// reads them in place.
+void ResolveSharedStrings(
+    StreamState& state, SheetStore& window, std::span<SheetStore::PendingCell> cells)
 {
-    const SharedStrings& strings = state.strings;
-    if (index >= strings.Published() && index >= state.strings.WaitFor(index)) {
+    SharedStrings& strings = state.strings;
+    std::uint32_t highest = 0;
+    for (const SheetStore::PendingCell& cell : cells)
+        highest = std::max(highest, cell.pending);
+    if (highest >= strings.Published() && highest >= strings.WaitFor(highest)) {
         state.stringsReader.Finish(); // a broken part is the reason, when it is
-        ThrowDamaged("ячейка ссылается на строку " + std::to_string(index) + ", которой нет");
+        const std::uint32_t published = strings.Published();
+        for (const SheetStore::PendingCell& cell : cells)
+            if (cell.pending >= published)
+                ThrowDamaged(
+                    "ячейка ссылается на строку " + std::to_string(cell.pending) + ", которой нет");
     }
-    if (const RichFont* rich = strings.RichFontOf(index))
-        font = window.AddFont(rich->Apply(window.FontById(font)));
-    return { strings.View(index), font };
+    const char* const inPlace = strings.AllText().data();
+    for (SheetStore::PendingCell& cell : cells) {
+        if (const RichFont* rich = strings.RichFontOf(cell.pending))
+            cell.font = window.AddFont(rich->Apply(window.FontById(cell.font)));
+        cell.text = strings.View(cell.pending);
+        cell.inPlace = inPlace;
+    }
 }
 
 class XlsxWorkbook final : public WorkbookSource {
@@ -281,9 +295,10 @@ public:
         parts.finish = [state = state.get()](const std::function<bool()>& cancelled) {
             return state->stringsReader.Finish(cancelled);
         };
-        parts.resolve = [state = state.get()](SheetStore& window, std::uint32_t index,
-                            SheetStore::FontId font,
-                            std::string&) { return SharedString(*state, window, index, font); };
+        parts.resolve
+            = [state = state.get()](SheetStore& window, std::span<SheetStore::PendingCell> cells) {
+                  ResolveSharedStrings(*state, window, cells);
+              };
         parts.repairs = [this] { return m_repairs; };
         parts.merges = &state->outline.merges;
         parts.statedLastRow = [state = state.get()] { return state->outline.statedLastRow; };
