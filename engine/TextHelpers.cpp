@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -68,6 +70,33 @@ bool FoldSixteen(const char* in, char* out, unsigned& spaces)
 }
 #endif
 
+// The highest byte of `word` (read from memory, little-endian) that is a space, as a byte index;
+// -1 for none. Exact for every byte value, unlike the shorter test for a zero byte.
+template <class Word> int LastSpaceIn(Word word)
+{
+    constexpr Word kOnes = static_cast<Word>(~Word { 0 }) / 0xFF;
+    constexpr Word kLow = kOnes * 0x7F;
+    const Word x = word ^ (kOnes * ' ');
+    const Word zero = static_cast<Word>(~(((x & kLow) + kLow) | x | kLow));
+    if (zero == 0)
+        return -1;
+    return (static_cast<int>(sizeof(Word)) * 8 - 1 - std::countl_zero(zero)) / 8;
+}
+
+// The last space of `size` bytes, sizeof(Word) <= size <= 2 * sizeof(Word), or null.
+template <class Word> const char* LastSpaceOfWords(const char* begin, std::size_t size)
+{
+    Word tail;
+    std::memcpy(&tail, begin + size - sizeof(Word), sizeof(Word));
+    if (const int at = LastSpaceIn(tail); at >= 0)
+        return begin + size - sizeof(Word) + at;
+    Word head;
+    std::memcpy(&head, begin, sizeof(Word));
+    if (const int at = LastSpaceIn(head); at >= 0)
+        return begin + at;
+    return nullptr;
+}
+
 // The last space of the text, or null; in line, since every text of every cell is asked.
 const char* LastSpace(std::string_view text)
 {
@@ -82,6 +111,15 @@ const char* LastSpace(std::string_view text)
             return end - 16 + (31 - __builtin_clz(spaces));
     }
 #endif
+    // A short text is looked at a word at a time: two words that may overlap cover 4 to 15
+    // bytes.
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto size = static_cast<std::size_t>(end - begin);
+        if (size >= 8 && size < 16)
+            return LastSpaceOfWords<std::uint64_t>(begin, size);
+        if (size >= 4 && size < 8)
+            return LastSpaceOfWords<std::uint32_t>(begin, size);
+    }
     while (end != begin)
         if (*--end == ' ')
             return end;

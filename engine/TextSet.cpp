@@ -33,7 +33,7 @@ std::uint64_t Load32(const char* bytes)
 }
 
 // Compares in line: the texts are mostly shorter than a call to memcmp costs.
-bool SameBytes(const char* a, const char* b, std::size_t size)
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t size)
 {
     if (size >= 8) {
         for (std::size_t at = 0; at + 8 < size; at += 8)
@@ -83,7 +83,7 @@ bool SameBytes(const char* a, const char* b, std::size_t size)
 void TextSet::Clear()
 {
     m_text.clear();
-    m_ends.clear();
+    m_bounds.resize(1);
     m_hashes.clear();
     // A giant set must not make every later one pay for clearing its table.
     if (m_slots.size() > kKeptSlots)
@@ -102,10 +102,9 @@ void TextSet::Clear()
     for (; slots[at].entry != 0; at = (at + 1) & mask) {
         if (slots[at].tag != tag)
             continue;
-        const std::size_t index = slots[at].entry - 1;
-        const std::size_t begin = Begin(index);
-        if (m_ends[index] - begin == text.size()
-            && SameBytes(m_text.data() + begin, text.data(), text.size()))
+        const std::uint32_t* const bounds = m_bounds.data() + (slots[at].entry - 1);
+        if (bounds[1] - bounds[0] == text.size()
+            && SameBytes(m_text.data() + bounds[0], text.data(), text.size()))
             break;
     }
     return at;
@@ -118,7 +117,7 @@ bool TextSet::Contains(std::string_view text) const
 
 bool TextSet::Insert(std::string_view text)
 {
-    if ((m_ends.size() + 1) * 2 > m_slots.size())
+    if ((m_hashes.size() + 1) * 2 > m_slots.size())
         Grow();
     // The one hash of the text: it finds the slot now and places the text again when the table
     // grows.
@@ -132,12 +131,13 @@ bool TextSet::Insert(std::string_view text)
 
 void TextSet::Add(std::string_view text, std::size_t hash, std::size_t slot)
 {
-    if (m_ends.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+    if (m_hashes.size() >= std::numeric_limits<std::uint32_t>::max() - 1
+        || text.size() > std::numeric_limits<std::uint32_t>::max() - m_text.size())
         throw std::length_error("too many texts in one set");
     m_text += text;
-    m_ends.push_back(m_text.size());
+    m_bounds.push_back(static_cast<std::uint32_t>(m_text.size()));
     m_hashes.push_back(hash);
-    m_slots[slot] = Slot { TagOf(hash), static_cast<std::uint32_t>(m_ends.size()) };
+    m_slots[slot] = Slot { TagOf(hash), static_cast<std::uint32_t>(m_hashes.size()) };
 }
 
 void TextSet::Grow()

@@ -16,20 +16,20 @@ public:
     // Empties the set; a table grown large is given back.
     void Clear();
     // Adds the text unless an equal one is present; true when it was added. Throws
-    // std::length_error past 2^32 - 2 texts.
+    // std::length_error past 2^32 - 2 texts or 4 GiB of them.
     bool Insert(std::string_view text);
     bool Contains(std::string_view text) const;
 
-    std::size_t Count() const { return m_ends.size(); }
+    std::size_t Count() const { return m_hashes.size(); }
     // All texts' bytes together.
     std::size_t Bytes() const { return m_text.size(); }
     // Index from 0 in the order added; valid until the set changes.
     std::string_view Text(std::size_t index) const
     {
-        return std::string_view(m_text).substr(Begin(index), m_ends[index] - Begin(index));
+        return { m_text.data() + m_bounds[index], m_bounds[index + 1] - m_bounds[index] };
     }
     // Where text `index` starts among the bytes of all texts.
-    std::size_t Begin(std::size_t index) const { return index == 0 ? 0 : m_ends[index - 1]; }
+    std::size_t Begin(std::size_t index) const { return m_bounds[index]; }
 
 private:
     struct Slot {
@@ -43,7 +43,9 @@ private:
     void Grow();
 
     std::string m_text;
-    std::vector<std::size_t> m_ends;   // where each text ends in m_text
+    // Where each text starts in m_text, and after them its size: text i is [m_bounds[i],
+    // m_bounds[i + 1]), so a lookup needs no test for the first.
+    std::vector<std::uint32_t> m_bounds { 0 };
     std::vector<std::size_t> m_hashes; // of each text: the table grows without hashing again
     std::vector<Slot> m_slots;         // a power of two in size, at most half full
 };

@@ -184,6 +184,29 @@ TEST(AddTextKeyWords, FindsTheLastSpaceWhereverItStands)
     }
 }
 
+TEST(AddTextKeyWords, FindsTheLastOfTwoSpacesAmongBytesNextToASpace)
+{
+    // Short texts are searched a word at a time: two spaces at every pair of places, the other
+    // bytes ones whose code lies next to a space's or past 0x7F, so that a test that is not exact
+    // for every byte finds a space where there is none.
+    const std::string others = "!\x1f\xa0\xa1\x21\x60";
+    for (std::size_t length = 2; length <= 17; ++length) {
+        for (std::size_t first = 0; first < length; ++first) {
+            for (std::size_t second = first + 1; second < length; ++second) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i)
+                    text += others[(i + first) % others.size()];
+                text[first] = ' ';
+                text[second] = ' ';
+                KeyWordList KeyWords;
+                KeyWords.AddSpaceEndedWords(text);
+                ASSERT_EQ(KeyWords.Entries(), KeyWordsByRule({ text }))
+                    << length << " " << first << " " << second;
+            }
+        }
+    }
+}
+
 TEST(AddTextKeyWords, TakesATextSeenBeforeTheListWasClearedAgain)
 {
     KeyWordList KeyWords;
