@@ -265,6 +265,7 @@ void SheetStore::DropRowsBefore(int firstKept, int alsoKept, std::size_t minCell
 
     CompactCells(heading, headingEnd, live);
     m_rowStart = 0;
+    m_seekRow = 0;
 
     std::erase_if(m_rowFonts, [&](const auto& entry) {
         return entry.first < static_cast<std::uint32_t>(firstKept) && entry.first != kept;

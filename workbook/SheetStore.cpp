@@ -220,6 +220,7 @@ void SheetStore::Finish()
     m_text.ShrinkToFit();
     m_finished = true;
     m_rowStart = 0;
+    m_seekRow = 0;
     m_rowsTaken = m_maxRows;
 }
 
@@ -284,6 +285,10 @@ std::uint32_t SheetStore::SeekRow(int row, int column) const
         throw std::logic_error("строка " + std::to_string(row) + " листа "
             + (row > m_rowsTaken ? "ещё не прочитана" : "уже отпущена"));
     const auto wanted = static_cast<std::uint32_t>(row);
+    // A run asks for one row's cells several times over before it goes on.
+    if (wanted == m_seekRow)
+        return wanted;
+    m_seekRow = wanted;
     const auto rowBefore = [wanted](const Cell& cell) { return cell.row < wanted; };
 
     // A run reads the sheet row after row, so the search for the row starts where the last one

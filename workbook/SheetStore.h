@@ -295,6 +295,7 @@ private:
     // Where the row of the last lookup starts: a cache of the queries, which are const. The store
     // is read by one thread at a time.
     mutable std::size_t m_rowStart = 0;
+    mutable std::uint32_t m_seekRow = 0; // the row m_rowStart is the start of; 0 for none
 };
 
 } // namespace quillmere
