@@ -11,9 +11,6 @@
 namespace quillmere {
 
 namespace {
-// One below the top of the range: that length marks a pending cell.
-constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max() - 1;
-constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMaxFonts
     = std::size_t { std::numeric_limits<SheetStore::FontId>::max() } + 1;
 
@@ -102,18 +99,12 @@ SheetStore::TextRef SheetStore::Capped(TextRef text)
     return { text.offset, static_cast<std::uint32_t>(kMaxCellText) };
 }
 
-void SheetStore::AddCell(int row, int column, std::string_view textCp1251, FontId font)
+std::string_view SheetStore::CappedToAdd(std::string_view textCp1251)
 {
-    assert(font < m_fonts.size());
-    CheckAddress(row, column);
-    CheckNotHandedOn(row);
     textCp1251 = Capped(textCp1251);
     if (textCp1251.size() > kMaxTextBytes - m_text.size())
         throw WorkbookReadError(ReadFailureKind::TooLarge, "тексты листа занимают больше 4 ГиБ");
-    m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
-        static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(textCp1251.size()) });
-    m_text.Append(textCp1251.data(), textCp1251.size());
-    m_finished = false;
+    return textCp1251;
 }
 
 SheetStore::TextRef SheetStore::AddText(std::string_view textCp1251)
@@ -135,16 +126,6 @@ void SheetStore::AddCell(int row, int column, TextRef text, FontId font)
     text = Capped(text);
     m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
         text.offset, text.length });
-    m_finished = false;
-}
-
-void SheetStore::AddPendingCell(int row, int column, std::uint32_t pending, FontId font)
-{
-    assert(font < m_fonts.size());
-    CheckAddress(row, column);
-    CheckNotHandedOn(row);
-    m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column), font,
-        pending, kPendingLength });
     m_finished = false;
 }
 

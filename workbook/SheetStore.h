@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -74,8 +76,22 @@ public:
     static constexpr std::size_t kMaxCellText = std::size_t { 1 } << 20;
 
     // A later cell at the same address replaces an earlier one. Throws WorksheetError for an
-    // address outside the edge or when the texts pass 4 GiB.
-    void AddCell(int row, int column, std::string_view textCp1251, FontId font);
+    // address outside the edge or when the texts pass 4 GiB. In line, as the readers add every
+    // cell this way.
+    void AddCell(int row, int column, std::string_view textCp1251, FontId font)
+    {
+        assert(font < m_fonts.size());
+        CheckAddress(row, column);
+        CheckNotHandedOn(row);
+        if (textCp1251.size() > kMaxCellText || textCp1251.size() > kMaxTextBytes - m_text.size())
+            [[unlikely]]
+            textCp1251 = CappedToAdd(textCp1251);
+        m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column),
+            font, static_cast<std::uint32_t>(m_text.size()),
+            static_cast<std::uint32_t>(textCp1251.size()) });
+        m_text.Append(textCp1251.data(), textCp1251.size());
+        m_finished = false;
+    }
 
     // Text stored once for many cells (shared strings, repeated values), so that each cell costs
     // its 16 bytes and no copy. AddText throws WorksheetError when the texts pass 4 GiB.
@@ -89,7 +105,15 @@ public:
     // A cell whose text is known only later, such as a shared string read while the sheet is;
     // `pending` is the caller's number for it. ResolvePendingCells must then come before Finish:
     // resolve(pending, font) gives each such cell its text (from AddText) and its font.
-    void AddPendingCell(int row, int column, std::uint32_t pending, FontId font);
+    void AddPendingCell(int row, int column, std::uint32_t pending, FontId font)
+    {
+        assert(font < m_fonts.size());
+        CheckAddress(row, column);
+        CheckNotHandedOn(row);
+        m_cells.push_back({ static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(column),
+            font, pending, kPendingLength });
+        m_finished = false;
+    }
     void ResolvePendingCells(
         const std::function<std::pair<TextRef, FontId>(std::uint32_t pending, FontId font)>&
             resolve);
@@ -209,6 +233,9 @@ public:
 
 private:
     static constexpr int kNoFont = -1;
+    // One below the top of the range: that length marks a pending cell.
+    static constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max() - 1;
+    static constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
 
     // In line, since every cell added and read passes them.
     void CheckAddress(int row, int column) const
@@ -240,6 +267,9 @@ private:
     bool InPlace(const PendingCell& resolved, std::string_view text);
     // Moves the cells of [heading, headingEnd) and [live, end) with their texts to the front.
     void CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live);
+    // A cell's text cut to kMaxCellText, counted when it is; throws when the texts would pass
+    // 4 GiB with it.
+    std::string_view CappedToAdd(std::string_view textCp1251);
     // A cell's text cut to kMaxCellText, counted when it is.
     std::string_view Capped(std::string_view textCp1251);
     TextRef Capped(TextRef text);

@@ -300,7 +300,7 @@ private:
         }
     }
 
-    void EndCell()
+    [[gnu::noinline]] void EndCell()
     {
         m_inCell = m_inValue = m_inInline = false;
         SetWantText(false);
@@ -343,7 +343,7 @@ private:
     {
         // The strings are read at the same time: the cell gets its text once they are.
         std::uint32_t index = 0;
-        if (!PlainStringIndex(m_value.View(), index)) [[unlikely]] {
+        if (!m_value.StringIndex(index)) [[unlikely]] {
             if (m_value.Empty())
                 return false;
             index = StringIndexInAnyForm();

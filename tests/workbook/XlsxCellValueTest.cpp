@@ -61,6 +61,38 @@ TEST(PlainStringIndex, ReadsUpToTenDigitsWithinThirtyTwoBits)
         if (c.plain) {
             EXPECT_EQ(index, c.index);
         }
+        // A value read as one word, with other bytes past it in the room.
+        ValueText value;
+        value.Append("99999999999999");
+        value.Clear();
+        value.Append(c.text);
+        index = 12345;
+        EXPECT_EQ(value.StringIndex(index), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(index, c.index);
+        }
+    }
+    // Every length of one word, each byte at each place outside the digits.
+    for (std::size_t length = 1; length <= 8; ++length) {
+        std::string digits;
+        for (std::size_t i = 0; i < length; ++i)
+            digits += static_cast<char>('1' + i);
+        ValueText value;
+        value.Append(digits);
+        std::uint32_t index = 0;
+        ASSERT_TRUE(value.StringIndex(index));
+        EXPECT_EQ(std::to_string(index), digits);
+        for (std::size_t place = 0; place < length; ++place) {
+            for (int byte = 0; byte < 256; ++byte) {
+                if (byte >= '0' && byte <= '9')
+                    continue;
+                std::string text = digits;
+                text[place] = static_cast<char>(byte);
+                value.Clear();
+                value.Append(text);
+                ASSERT_FALSE(value.StringIndex(index)) << length << " " << place << " " << byte;
+            }
+        }
     }
 }
 
