@@ -22,6 +22,27 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(QUILLMERE_UI)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 endif()
+# libgsf is loaded only when a book needs it (workbook/GsfOnDemand.cpp), so dpkg-shlibdeps does
+# not find it in the programs: the dependency is the one its package declares for the library.
+get_filename_component(gsfFolder ${QUILLMERE_GSF_LIBRARY} REALPATH)
+get_filename_component(gsfFolder ${gsfFolder} DIRECTORY)
+execute_process(COMMAND dpkg-query -S ${gsfFolder}/${QUILLMERE_GSF_SONAME}
+                OUTPUT_VARIABLE gsfOwner RESULT_VARIABLE gsfUnowned ERROR_QUIET)
+if(NOT gsfUnowned AND gsfOwner MATCHES "^([^:]+:?[^:]*): ")
+    execute_process(COMMAND dpkg-query --control-show ${CMAKE_MATCH_1} shlibs
+                    OUTPUT_VARIABLE gsfShlibs ERROR_QUIET)
+    # A shlibs line is "<name> <version> <dependency>" for the library lib<name>.so.<version>.
+    string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1 \\2 " gsfShlibsKey
+           ${QUILLMERE_GSF_SONAME})
+    string(REGEX MATCH "(^|\n)${gsfShlibsKey}[^\n]+" gsfLine "${gsfShlibs}")
+    string(STRIP "${gsfLine}" gsfLine)
+    string(LENGTH "${gsfShlibsKey}" gsfKeyLength)
+    if(gsfLine)
+        string(SUBSTRING "${gsfLine}" ${gsfKeyLength} -1 gsfDependency)
+        list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "${gsfDependency}")
+        list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+    endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

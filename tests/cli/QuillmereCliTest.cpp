@@ -62,6 +62,35 @@ TEST(QuillmereCli, ConvertsSamplePriceList)
         std::string::npos);
 }
 
+// The program loads the library for OLE2 containers only when a book needs it: an .xls gives
+// the pages the same list gives from an .xlsx.
+TEST(QuillmereCli, ReadsOle2BooksThroughTheLibraryLoadedForThem)
+{
+    TempDir dir;
+    const fs::path books = SourceFolder() / "tests" / "data";
+    std::vector<std::string> projects;
+    for (const fs::path& book :
+        { books / "crossformat" / "price.xlsx", books / "crossformat" / "price.xls" }) {
+        const fs::path pages = dir.path() / book.extension().string().substr(1);
+        fs::create_directory(pages);
+        RunParameters params = SampleProject(pages);
+        params.ExcellFileName = W(book.string());
+        projects.push_back((dir.path() / (book.extension().string().substr(1) + ".ini")).string());
+        WriteProjectFile(projects.back(), params);
+    }
+    const Outcome run = RunCli(dir, { projects[1] });
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(RunCli(dir, { projects[0] }).status, 0);
+    std::size_t compared = 0;
+    for (const fs::directory_entry& page : fs::directory_iterator(dir.path() / "xlsx")) {
+        EXPECT_EQ(
+            ReadFileBytes(dir.path() / "xls" / page.path().filename()), ReadFileBytes(page.path()))
+            << page.path().filename();
+        ++compared;
+    }
+    EXPECT_GT(compared, 2u);
+}
+
 TEST(QuillmereCli, ReportsFailuresByStatusAndMessage)
 {
     TempDir dir;

@@ -38,11 +38,23 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Each of these comes only from dpkg-shlibdeps reading the programs, with a version bound.
-for library in libc6 libstdc++6 libqt6widgets6 libqt6core6 libzip4 libgsf-1-114; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6core6 libzip4; do
     [[ ", $depends" == *", $library (>= "* ]] || {
         echo "dependency not derived from the programs: $library"
         fail=1
     }
+done
+# libgsf is loaded only when a book needs it, so the programs do not link it and its dependency
+# comes from the library's own package.
+[[ ", $depends" == *", libgsf-1-114 (>= "* ]] || {
+    echo "libgsf, loaded when a book needs it, is not a dependency"
+    fail=1
+}
+for program in quillmere quillmere-cli; do
+    if readelf -d "$build/$program" | grep -q 'NEEDED.*libgsf'; then
+        echo "$program links libgsf at its start"
+        fail=1
+    fi
 done
 # expat is only the tests' reference parser; the programs read XML with their own tokenizer.
 [[ "$depends" != *libexpat* ]] || {
