@@ -92,6 +92,8 @@ private:
     bool ContentTokens(Ptr& p, Ptr end);
     bool Markup(Ptr& p, Ptr end);
     bool StartTag(Ptr& p, Ptr end);
+    // StartTag, in line with the loop of the bulk of a part.
+    bool ReadStartTag(Ptr& p, Ptr end);
     enum class TagClose { Unfinished, Open, Empty };
     // The attributes of a start tag into m_attributes, up to its close.
     TagClose Attributes(Ptr& q, Ptr end);

@@ -50,7 +50,7 @@ XmlTokenizer::Ptr XmlTokenizer::NameBeyondAscii(Ptr start, Ptr p, Ptr end)
     return p;
 }
 
-inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
+[[gnu::always_inline]] inline XmlTokenizer::TagClose XmlTokenizer::Attributes(Ptr& q, Ptr end)
 {
     char* out = m_scratch.get();
     for (;;) {
@@ -191,7 +191,7 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
     return AfterEvent();
 }
 
-bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
+[[gnu::always_inline]] inline bool XmlTokenizer::ReadStartTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 1;
     m_attributes.Clear(
@@ -232,6 +232,8 @@ bool XmlTokenizer::StartTag(Ptr& p, Ptr end)
     p = q;
     return OpenElement(name, close == TagClose::Empty, reinterpret_cast<const char*>(end));
 }
+
+bool XmlTokenizer::StartTag(Ptr& p, Ptr end) { return ReadStartTag(p, end); }
 
 std::size_t XmlTokenizer::ValueCharacter(Ptr p, Ptr end)
 {
@@ -438,7 +440,7 @@ bool XmlTokenizer::ContentTokens(Ptr& p, Ptr end)
         else if (p + 1 < end && p[1] == '/')
             complete = ShortEndTag(p, end) || EndTag(p, end);
         else if (p + 1 < end && (kClass[p[1]] & kNameStart))
-            complete = StartTag(p, end);
+            complete = ReadStartTag(p, end);
         else
             complete = Markup(p, end);
     } while (complete && p < end && !m_stopped && m_where == Where::Content);
