@@ -17,12 +17,12 @@ public:
     };
 
     const Attribute* begin() const { return m_list.data(); }
-    const Attribute* end() const { return m_list.data() + m_list.size(); }
-    std::size_t Size() const { return m_list.size(); }
+    const Attribute* end() const { return m_list.data() + m_size; }
+    std::size_t Size() const { return m_size; }
     // The value of the attribute of exactly that name, or nullptr when the tag has none.
     const std::string_view* Find(std::string_view name) const
     {
-        for (const Attribute& attribute : m_list) {
+        for (const Attribute& attribute : *this) {
             if (attribute.name == name)
                 return &attribute.value;
         }
@@ -36,14 +36,22 @@ public:
     // a name or value there (to copy them in whole words).
     void Clear(const char* readableBegin = nullptr, const char* readableEnd = nullptr)
     {
-        m_list.clear();
+        m_size = 0;
         m_readableBegin = reinterpret_cast<std::uintptr_t>(readableBegin);
         m_readableEnd = reinterpret_cast<std::uintptr_t>(readableEnd);
     }
-    void Add(std::string_view name, std::string_view value) { m_list.push_back({ name, value }); }
+    // In line with the tokenizer's tag loop, where a call costs as much as the add: the room of
+    // the longest list so far is kept.
+    [[gnu::always_inline]] void Add(std::string_view name, std::string_view value)
+    {
+        if (m_size == m_list.size()) [[unlikely]]
+            m_list.resize(2 * m_size + 4);
+        m_list[m_size++] = { name, value };
+    }
 
 private:
     std::vector<Attribute> m_list;
+    std::size_t m_size = 0;
     std::uintptr_t m_readableBegin = 0;
     std::uintptr_t m_readableEnd = 0;
     mutable std::vector<char> m_copies;

@@ -14,13 +14,13 @@ using namespace xml_bytes;
 const char** XmlAttributes::ExpatList() const
 {
     std::size_t bytes = 0;
-    for (const Attribute& attribute : m_list)
+    for (const Attribute& attribute : *this)
         bytes += attribute.name.size() + attribute.value.size() + 2;
     constexpr std::size_t kWord = 32;
     if (m_copies.size() < bytes + kWord)
         m_copies.resize(bytes + kWord);
-    if (m_pointers.size() < 2 * m_list.size() + 1)
-        m_pointers.resize(2 * m_list.size() + 1);
+    if (m_pointers.size() < 2 * m_size + 1)
+        m_pointers.resize(2 * m_size + 1);
     char* out = m_copies.data();
     const char** pointer = m_pointers.data();
     const auto copy = [this, &out, &pointer](std::string_view text) {
@@ -34,7 +34,7 @@ const char** XmlAttributes::ExpatList() const
         out += text.size();
         *out++ = '\0';
     };
-    for (const Attribute& attribute : m_list) {
+    for (const Attribute& attribute : *this) {
         copy(attribute.name);
         copy(attribute.value);
     }

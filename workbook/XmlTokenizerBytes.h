@@ -266,7 +266,7 @@ inline Ptr CopyPlainValue(Ptr p, Ptr end, char*& out)
 // Past the bytes of an attribute value that need no second look (kAttrPlain), 16 at a time
 // where the vector unit allows: values end at bytes that vary, where a loop a byte would guess
 // wrong.
-inline Ptr SkipPlainValue(Ptr p, Ptr end)
+[[gnu::always_inline]] inline Ptr SkipPlainValue(Ptr p, Ptr end)
 {
 #if defined(__SSE2__)
     while (end - p >= 16) {
