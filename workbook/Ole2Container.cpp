@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <gsf/gsf.h>
 
@@ -132,10 +133,34 @@ InputPtr Referenced(GsfInput* input)
     return InputPtr(input, g_object_unref);
 }
 
-// Whether a container whose allocation table libgsf refuses is mended and read again.
-enum class Mending { Allowed, Done };
+// What of a container libgsf refuses or reads in part has been mended already: each is mended
+// once, and the container read again.
+struct Mended {
+    bool allocationTable = false;
+    bool streamSizes = false;
+};
 
-Ole2Contents ReadContents(GsfInput* input, Mending mending)
+Ole2Contents ReadContents(GsfInput* input, Mended mended);
+
+// libgsf drops an entry that states a size past the file: the stream looks missing. Mended where
+// its sectors are there, told as damage where they are not; nullopt when no entry says so.
+std::optional<Ole2Contents> ReadWithStreamSizesMended(GsfInput* input, Mended mended)
+{
+    if (mended.streamSizes)
+        return std::nullopt;
+    const StreamSizeMend mend = MendStreamSizes(input);
+    if (!mend.lostStream.empty())
+        ThrowDamaged("размер потока " + mend.lostStream
+            + " в каталоге контейнера OLE2 больше самого файла, а его секторов в файле нет");
+    if (!mend.input)
+        return std::nullopt;
+    mended.streamSizes = true;
+    Ole2Contents contents = ReadContents(mend.input.get(), mended);
+    contents.mendedStreamSizes += mend.mended;
+    return contents;
+}
+
+Ole2Contents ReadContents(GsfInput* input, Mended mended)
 {
     GError* error = nullptr;
     InfilePtr ole(gsf_infile_msole_new(input, &error), g_object_unref);
@@ -143,9 +168,10 @@ Ole2Contents ReadContents(GsfInput* input, Mending mending)
         const std::string reason = ErrorText(error);
         if (reason.find("signature") != std::string::npos)
             throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
-        if (mending == Mending::Allowed && reason.find("allocation table") != std::string::npos) {
-            if (const InputPtr mended = MendAllocationTable(input)) {
-                Ole2Contents contents = ReadContents(mended.get(), Mending::Done);
+        if (!mended.allocationTable && reason.find("allocation table") != std::string::npos) {
+            if (const InputPtr table = MendAllocationTable(input)) {
+                mended.allocationTable = true;
+                Ole2Contents contents = ReadContents(table.get(), mended);
                 contents.mendedAllocationTable = true;
                 return contents;
             }
@@ -161,6 +187,10 @@ Ole2Contents ReadContents(GsfInput* input, Mending mending)
         return contents;
     }
     const int package = ChildIndex(ole.get(), "EncryptedPackage");
+    if (package < 0 || ChildIndex(ole.get(), "EncryptionInfo") < 0) {
+        if (std::optional<Ole2Contents> again = ReadWithStreamSizesMended(input, mended))
+            return std::move(*again);
+    }
     if (package < 0)
         throw WorkbookReadError(
             ReadFailureKind::NotAWorkbook, "не книга Excel: в контейнере OLE2 нет потока Workbook");
@@ -190,7 +220,7 @@ Ole2Contents ReadOle2Contents(const std::filesystem::path& file)
     if (!input)
         throw WorkbookReadError(
             ReadFailureKind::FileUnavailable, "файл не открывается (" + ErrorText(error) + ")");
-    return ReadContents(input.get(), Mending::Allowed);
+    return ReadContents(input.get(), Mended {});
 }
 
 Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
@@ -201,7 +231,7 @@ Ole2Contents ReadOle2ContentsFromBytes(std::string_view fileBytes)
         g_object_unref);
     if (!input)
         throw WorkbookReadError(ReadFailureKind::NotAWorkbook, "не книга Excel");
-    return ReadContents(input.get(), Mending::Allowed);
+    return ReadContents(input.get(), Mended {});
 }
 
 } // namespace quillmere

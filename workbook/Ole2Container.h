@@ -41,6 +41,9 @@ struct Ole2Contents {
     std::unique_ptr<Ole2StreamReader> encryptedPackage;
     // The allocation table linked past the file and was mended to be read.
     bool mendedAllocationTable = false;
+    // Directory entries that stated a stream size past the end of the file, made the size of the
+    // stream's sectors.
+    std::size_t mendedStreamSizes = 0;
 };
 
 // Stream names match without regard to case. Throws WorksheetError for a file that is no OLE2

@@ -4,12 +4,13 @@ namespace quillmere {
 
 namespace {
 // What each repair did, as the user is told it, in the order of the enumeration.
-constexpr std::array<const char*, 5> kDescriptions = {
+constexpr std::array<const char*, 6> kDescriptions = {
     "несуществующий формат ячейки заменён обычным",
     "несуществующий шрифт фрагмента текста заменён шрифтом ячейки",
     "оборванная строка таблицы строк прочитана до места обрыва",
     "текст ячейки длиннее 1 МиБ обрезан",
     "ссылки таблицы размещения контейнера OLE2 за конец файла отброшены",
+    "размер потока в каталоге контейнера OLE2 больше файла исправлен по его секторам",
 };
 } // namespace
 

@@ -13,6 +13,7 @@ enum class Repair {
     BrokenSharedString,    // the string table breaks off inside a string: kept up to there
     LongCellText,          // a cell's text passes SheetStore::kMaxCellText: cut there
     BrokenAllocationTable, // OLE2 links past the file: those chains end there
+    StreamSizePastFile,    // an OLE2 stream's stated size passes the file: its sectors' is taken
 };
 
 // How often each repair was made while a workbook was read.
@@ -30,7 +31,7 @@ public:
     std::string Summary() const;
 
 private:
-    std::array<std::uint64_t, 5> m_counts {};
+    std::array<std::uint64_t, 6> m_counts {};
 };
 
 } // namespace quillmere

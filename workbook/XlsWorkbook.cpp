@@ -75,6 +75,8 @@ std::unique_ptr<WorkbookSource> OpenContents(Ole2Contents contents)
         : std::make_unique<XlsWorkbook>(std::move(contents.workbook));
     if (contents.mendedAllocationTable)
         book->Repairs().Note(Repair::BrokenAllocationTable);
+    if (contents.mendedStreamSizes > 0)
+        book->Repairs().Note(Repair::StreamSizePastFile, contents.mendedStreamSizes);
     return book;
 }
 } // namespace

@@ -31,10 +31,11 @@ SALT = bytes(range(0x10, 0x20))
 
 # ---------------------------------------------------------------- OLE2 container
 
-def write_ole(path, streams, bad_link=False):
+def write_ole(path, streams, bad_link=False, declared=None):
     """An OLE2 file of the given (name, bytes) streams, each at least 4096 bytes so that none goes
     to the mini stream; 512-byte sectors and one FAT sector. `bad_link` makes an entry of the FAT
-    that no stream uses point past the end of the file."""
+    that no stream uses point past the end of the file. `declared`, by stream, is the (first
+    sector, size) its directory entry states instead of the true ones, or None for those."""
     end, free, fat_sect, no_stream = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF
     fat = [fat_sect, end]  # sector 0: the FAT, sector 1: the directory
     starts, bodies = [], []
@@ -59,7 +60,8 @@ def write_ole(path, streams, bad_link=False):
     directory = entry("Root Entry", 5, no_stream, 1, end, 0)
     for i, (name, data) in enumerate(streams):
         right = i + 2 if i + 1 < len(streams) else no_stream
-        directory += entry(name, 2, right, no_stream, starts[i], len(data))
+        start, size = (declared or {}).get(name) or (starts[i], len(data))
+        directory += entry(name, 2, right, no_stream, start, size)
     directory += b"\x00" * (-len(directory) % 512)
     assert len(directory) == 512
     header = (bytes.fromhex("D0CF11E0A1B11AE1") + b"\x00" * 16
@@ -428,6 +430,23 @@ def make_damaged_container():
               [("Workbook", book.get_biff_data().ljust(4096, b"\x00"))], bad_link=True)
 
 
+def make_oversized_streams():
+    """Directory entries that state a stream size past the end of the file, ahead of the Workbook
+    entry in the directory's tree: one whose sectors are all there, one whose chain starts past
+    the file, and a Workbook entry of that kind."""
+    book = xlwt.Workbook(encoding="utf-8")
+    book.add_sheet("Лист1").write(0, 0, "Мебель")
+    workbook = ("Workbook", book.get_biff_data().ljust(4096, b"\x00"))
+    other = ("Other", b"\x01" * 4096)
+    huge = 0x7FFFFFF0
+    write_ole(os.path.join(OUT, "damage-stream-size.xls"), [other, workbook],
+              declared={"Other": (2, huge), "Workbook": (10, huge)})
+    write_ole(os.path.join(OUT, "damage-lost-stream.xls"), [other, workbook],
+              declared={"Other": (1000, huge)})
+    write_ole(os.path.join(OUT, "damage-lost-workbook.xls"), [workbook],
+              declared={"Workbook": (1000, huge)})
+
+
 def make_damaged_xlsx():
     rows = ('<row r="1"><c r="A1" s="" t="inlineStr"><is><t>пусто</t></is></c></row>'
             '<row r="2" s="42" customFormat="1"><c r="A2" s="1" t="inlineStr"><is><t>жирный</t></is></c></row>'
@@ -491,6 +510,7 @@ def main():
     make_biff5()
     make_damaged_xls()
     make_damaged_container()
+    make_oversized_streams()
     make_damaged_xlsx()
 
 

@@ -80,6 +80,16 @@ TEST(RealWorldFiles, EncryptedPackageShorterThanItSaysIsDamaged)
         << failure;
 }
 
+TEST(RealWorldFiles, WorkbookStreamStatedPastTheFileIsDamageNotAbsence)
+{
+    WorkbookFile book;
+    const std::string failure = OpenFailure(book, "damage-lost-workbook.xls", "Лист1");
+    EXPECT_NE(failure.find("файл повреждён: размер потока Workbook в каталоге контейнера OLE2 "
+                           "больше самого файла"),
+        std::string::npos)
+        << failure;
+}
+
 // Column A of the first rows of a sheet, one text a row; `sheet` is Windows-1251.
 std::vector<std::string> ColumnA(const char* file, int rows, const std::string& sheet = W("Лист1"))
 {
@@ -154,6 +164,15 @@ TEST(RealWorldFiles, SmallDamageMendedAndToldOnce)
         { "damage-container.xls", { W("Мебель") }, false,
             "книга прочитана с исправлениями: ссылки таблицы размещения контейнера OLE2 за конец "
             "файла отброшены (1)" },
+        // Entries that state a stream size past the file, one above the Workbook's in the
+        // directory: both read from their sectors, or the other one, whose sectors are not
+        // there, made empty.
+        { "damage-stream-size.xls", { W("Мебель") }, false,
+            "книга прочитана с исправлениями: размер потока в каталоге контейнера OLE2 больше "
+            "файла исправлен по его секторам (2)" },
+        { "damage-lost-stream.xls", { W("Мебель") }, false,
+            "книга прочитана с исправлениями: размер потока в каталоге контейнера OLE2 больше "
+            "файла исправлен по его секторам (1)" },
         { "strict-times.xlsx", { "11:00:00" }, false, "" }, // an undamaged book says nothing
     };
     for (const Case& c : cases) {
