@@ -78,6 +78,29 @@ void XlsSharedStrings::ReadRuns(
     m_rich.push_back(rich);
 }
 
+void XlsSharedStrings::FontsComplete(const XlsFonts& fonts)
+{
+    if (m_runs.size() == 0)
+        return;
+    MappedArray<Run> kept;
+    for (RichText& rich : m_rich) {
+        if (rich.detail & kSummed)
+            continue;
+        const Run counts = m_runs[rich.detail];
+        bool unknownFont = false;
+        const RichSummary summary = Summarize(
+            m_runs.data() + rich.detail + 1, counts.firstChar, counts.font, fonts, unknownFont);
+        if (!unknownFont) {
+            rich.detail = Pack(summary);
+            continue;
+        }
+        const std::uint32_t at = static_cast<std::uint32_t>(kept.size());
+        kept.Append(m_runs.data() + rich.detail, std::size_t { counts.firstChar } + 1);
+        rich.detail = at;
+    }
+    m_runs = std::move(kept);
+}
+
 std::int32_t XlsSharedStrings::RichIndex(std::size_t index) const
 {
     const auto found = std::lower_bound(m_rich.begin(), m_rich.end(), index,

@@ -25,6 +25,11 @@ public:
     // lies behind can be let go.
     void Read(RecordData& record, const XlsFonts& fonts, ReadRepairs& repairs,
         const std::function<void(std::size_t position)>& readUpTo = {});
+    // Every font of the book is in `fonts` (the globals have ended): the rich strings that kept
+    // their runs for a font yet to come have their rule worked out and let go of them. Only
+    // those whose runs name a font the book lacks keep theirs, so that the repair is still told
+    // once a cell shows them.
+    void FontsComplete(const XlsFonts& fonts);
 
     std::size_t Size() const { return m_ends.size(); }
     // `index` < Size(); Windows-1251 with character references. A string with characters the

@@ -66,12 +66,16 @@ TEST(XlsSharedStrings, GivesRichStringsTheFontOfTheirText)
         { "runs past the text", { { 5, 1 } }, 0, { 10, false } },
     };
     const XlsFonts fonts = ThreeFonts();
-    // The rule is worked out as the table is read when its fonts came first, else when a cell
-    // shows the string.
-    for (const bool fontsFirst : { true, false }) {
+    // The rule is worked out as the table is read when its fonts came first, else once the
+    // globals end, or (without that end) when a cell shows the string.
+    enum class Fonts { First, AfterThenComplete, After };
+    for (const Fonts when : { Fonts::First, Fonts::AfterThenComplete, Fonts::After }) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (fontsFirst ? ", fonts first" : ", fonts after"));
-            XlsSharedStrings strings = RichTable(c.runs, fontsFirst ? fonts : XlsFonts {});
+            SCOPED_TRACE(std::string(c.what) + ", fonts " + std::to_string(static_cast<int>(when)));
+            XlsSharedStrings strings
+                = RichTable(c.runs, when == Fonts::First ? fonts : XlsFonts {});
+            if (when == Fonts::AfterThenComplete)
+                strings.FontsComplete(fonts);
             ASSERT_EQ(strings.Size(), 1u);
             std::string scratch;
             EXPECT_EQ(strings.Text(0, scratch), "abcd");
@@ -94,9 +98,48 @@ TEST(XlsSharedStrings, RunFontsTheBookLacksShowInTheCellsFont)
     EXPECT_EQ(runFont.RichFont(0, 0, fonts, repairs), (CellFont { 10, false }));
     EXPECT_EQ(runFont.RichFont(0, 2, fonts, repairs), (CellFont { 12, true }));
     EXPECT_EQ(repairs.Count(Repair::UnknownRunFont), 1u); // counted once per string
+    // Read before the fonts: the string keeps its runs past the globals' end for the repair.
+    XlsSharedStrings fontsAfter = RichTable({ { 0, 7 }, { 2, 1 } });
+    fontsAfter.FontsComplete(fonts);
+    EXPECT_EQ(fontsAfter.RichFont(0, 0, fonts, repairs), (CellFont { 10, false }));
+    EXPECT_EQ(fontsAfter.RichFont(0, 2, fonts, repairs), (CellFont { 12, true }));
+    EXPECT_EQ(repairs.Count(Repair::UnknownRunFont), 2u);
     // The cell's own font has no stand-in.
     XlsSharedStrings cellFont = RichTable({ { 0, 1 } });
     EXPECT_THROW(cellFont.RichFont(0, 9, fonts, repairs), WorksheetError);
+}
+
+TEST(XlsSharedStrings, RulesWorkedOutAtTheGlobalsEndAreThoseACellWorksOut)
+{
+    // Rich strings read before their fonts, some naming fonts the book lacks, among plain ones:
+    // those that keep their runs must still find their own.
+    const std::vector<Runs> rich = { { { 0, 1 }, { 2, 2 } }, { { 0, 7 }, { 2, 1 } }, { { 2, 0 } },
+        { { 1, 9 }, { 3, 2 } }, { { 0, 2 } } };
+    std::string strings;
+    for (const Runs& runs : rich) {
+        strings += U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
+        for (const auto& [firstChar, font] : runs)
+            strings += U16(firstChar) + U16(font);
+        strings += U16(2) + '\0' + "pl";
+    }
+    const XlsFonts fonts = ThreeFonts();
+    ReadRepairs repairs;
+    XlsSharedStrings late = ReadTable(static_cast<unsigned>(2 * rich.size()), strings, repairs);
+    XlsSharedStrings completed
+        = ReadTable(static_cast<unsigned>(2 * rich.size()), strings, repairs);
+    completed.FontsComplete(fonts);
+    ReadRepairs lateRepairs, completedRepairs;
+    for (std::size_t i = 0; i < 2 * rich.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(completed.IsRich(i), i % 2 == 0);
+        if (i % 2 != 0)
+            continue;
+        for (const unsigned cellFont : { 0u, 1u })
+            EXPECT_EQ(completed.RichFont(i, cellFont, fonts, completedRepairs),
+                late.RichFont(i, cellFont, fonts, lateRepairs));
+    }
+    EXPECT_EQ(completedRepairs.Count(Repair::UnknownRunFont), 2u);
+    EXPECT_EQ(lateRepairs.Count(Repair::UnknownRunFont), 2u);
 }
 
 TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
