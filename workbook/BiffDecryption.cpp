@@ -162,7 +162,9 @@ bool StaysPlain(std::uint16_t id)
     }
 }
 
-void DecryptBiffStream(std::span<char> stream, std::string_view filePass, std::size_t from)
+} // namespace
+
+void DecryptBiffRecords(std::span<char> stream, std::string_view filePass, std::size_t from)
 {
     const std::string_view bytes(stream.data(), stream.size());
     const std::string info(filePass);
@@ -190,33 +192,6 @@ void DecryptBiffStream(std::span<char> stream, std::string_view filePass, std::s
             // BOUNDSHEET keeps the offset of its sheet plain.
             const std::size_t plain = id == 0x0085 ? std::min<std::size_t>(4, length) : 0;
             cipher.Apply(stream, body + plain, length - plain);
-        }
-        pos = body + length;
-    }
-}
-
-} // namespace
-
-void DecryptBiffWorkbook(std::span<char> stream)
-{
-    const std::string_view bytes(stream.data(), stream.size());
-    constexpr std::uint16_t kBof = 0x0809;
-    constexpr std::uint16_t kEof = 0x000A;
-    constexpr std::uint16_t kFilePass = 0x002F;
-    if (stream.size() < 8 || Get16(bytes, 0) != kBof)
-        return;
-    const bool biff8 = Get16(bytes, 4) == 0x0600;
-    for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-        const std::uint16_t id = Get16(bytes, pos);
-        const std::size_t length = Get16(bytes, pos + 2);
-        const std::size_t body = pos + 4;
-        if (id == kEof || length > stream.size() - body)
-            return;
-        if (id == kFilePass) {
-            if (!biff8)
-                RefusePasswordProtected();
-            DecryptBiffStream(stream, bytes.substr(body, length), body + length);
-            return;
         }
         pos = body + length;
     }

@@ -303,12 +303,18 @@ std::string RecordData::Name() const
 bool RecordData::NextPart()
 {
     constexpr auto kContinue = static_cast<std::uint16_t>(RecordId::Continue);
-    while (m_end + 4 <= m_stream.size() && Get16(m_stream.data() + m_end) == kContinue) {
+    while (m_end + 4 <= m_stream.size()) {
+        if (m_feed)
+            m_feed->Need(m_end, m_end + 4);
+        if (Get16(m_stream.data() + m_end) != kContinue)
+            break;
         const std::size_t length = Get16(m_stream.data() + m_end + 2);
         if (m_stream.size() - m_end - 4 < length)
             ThrowDamaged("запись CONTINUE выходит за конец потока книги");
         m_pos = m_end + 4;
         m_end = m_pos + length;
+        if (m_feed)
+            m_feed->Need(m_pos, m_end);
         if (length > 0)
             return true;
     }
@@ -321,9 +327,9 @@ bool RecordWalker::Next(RecordData& record)
         return false;
     std::uint16_t id = 0;
     const std::size_t body = ReadHeader(id);
-    record = RecordData(m_stream, id, body, m_pos - body);
+    record = RecordData(m_stream, id, body, m_pos - body, m_feed);
     constexpr auto kContinue = static_cast<std::uint16_t>(RecordId::Continue);
-    while (m_pos + 4 <= m_stream.size() && Get16(m_stream.data() + m_pos) == kContinue)
+    while (HeaderFollows() && Get16(m_stream.data() + m_pos) == kContinue)
         ReadHeader(id);
     return true;
 }
@@ -332,12 +338,16 @@ std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
 {
     if (m_stream.size() - m_pos < 4)
         ThrowDamaged("поток книги обрывается посреди заголовка записи");
+    if (m_feed)
+        m_feed->Need(m_pos, m_pos + 4);
     id = Get16(m_stream.data() + m_pos);
     const std::size_t length = Get16(m_stream.data() + m_pos + 2);
     if (m_stream.size() - m_pos - 4 < length)
         ThrowDamaged("запись " + HexId(id) + " выходит за конец потока книги");
     const std::size_t body = m_pos + 4;
     m_pos = body + length;
+    if (m_feed)
+        m_feed->Need(body, m_pos);
     return body;
 }
 

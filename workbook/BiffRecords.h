@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/BiffStream.h"
 #include "workbook/ReadFailure.h"
 
 namespace quillmere {
@@ -94,12 +95,15 @@ void AppendUnescaped(std::string_view escaped, std::string& out);
 // One record with the CONTINUE records that follow it, read front to back. The
 // continuations are found in the stream as the reading reaches them, so a record costs no
 // memory however many it has. Every read checks the bytes that are left: a record that
-// claims more than it holds fails as damaged. It views the stream, which must outlive it.
+// claims more than it holds fails as damaged. It views the stream, which must outlive it; with
+// `feed`, the BiffStream the view shows, each continuation is made readable as it is reached.
 class RecordData {
 public:
     RecordData() = default;
-    RecordData(std::string_view stream, std::uint16_t id, std::size_t body, std::size_t length)
+    RecordData(std::string_view stream, std::uint16_t id, std::size_t body, std::size_t length,
+        BiffStream* feed = nullptr)
         : m_stream(stream)
+        , m_feed(feed)
         , m_id(id)
         , m_first(stream.substr(body, length))
         , m_pos(body)
@@ -161,6 +165,7 @@ private:
     }
 
     std::string_view m_stream;
+    BiffStream* m_feed = nullptr;
     std::uint16_t m_id = 0;
     std::string_view m_first;
     std::size_t m_pos = 0;
@@ -168,11 +173,14 @@ private:
 };
 
 // Walks the records of the stream from an offset, passing over continuations; each step
-// moves on by at least the four bytes of a header, so the walk always ends.
+// moves on by at least the four bytes of a header, so the walk always ends. With `feed`, the
+// BiffStream that `stream` views (or a front part of it), each record is made readable as the
+// walk reaches it.
 class RecordWalker {
 public:
-    RecordWalker(std::string_view stream, std::size_t offset)
+    RecordWalker(std::string_view stream, std::size_t offset, BiffStream* feed = nullptr)
         : m_stream(stream)
+        , m_feed(feed)
         , m_pos(offset)
     { }
 
@@ -183,8 +191,18 @@ public:
 
 private:
     std::size_t ReadHeader(std::uint16_t& id);
+    // Whether a record header starts at m_pos, made readable.
+    bool HeaderFollows()
+    {
+        if (m_pos + 4 > m_stream.size())
+            return false;
+        if (m_feed)
+            m_feed->Need(m_pos, m_pos + 4);
+        return true;
+    }
 
     std::string_view m_stream;
+    BiffStream* m_feed;
     std::size_t m_pos;
 };
 

@@ -106,6 +106,13 @@ void Ole2StreamReader::Read(char* out, std::size_t size)
     ReadInto(m_source->stream.get(), out, size, m_source->name);
 }
 
+void Ole2StreamReader::ReadAt(std::uint64_t offset, char* out, std::size_t size)
+{
+    if (gsf_input_seek(m_source->stream.get(), static_cast<gsf_off_t>(offset), G_SEEK_SET))
+        ThrowDamaged("поток " + m_source->name + " обрывается");
+    Read(out, size);
+}
+
 namespace {
 
 std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
@@ -117,20 +124,39 @@ std::string ReadWhole(GsfInfile* ole, int index, const std::string& name)
     return bytes;
 }
 
-// The workbook stream is the one that can be large: it goes straight into memory of its own.
-BiffStream ReadWorkbookStream(GsfInfile* ole, int index)
-{
-    std::size_t size = 0;
-    const InputPtr child = OpenChild(ole, index, "Workbook", size);
-    BiffStream bytes(size);
-    ReadInto(child.get(), bytes.Data(), size, "Workbook");
-    return bytes;
-}
-
 InputPtr Referenced(GsfInput* input)
 {
     g_object_ref(input);
     return InputPtr(input, g_object_unref);
+}
+
+// A stream read from the container in pieces, which it holds open.
+std::unique_ptr<Ole2StreamReader> StreamReader(
+    GsfInput* input, InfilePtr ole, int index, std::string name)
+{
+    auto source = std::make_unique<Ole2StreamReader::Source>();
+    source->name = std::move(name);
+    source->stream = OpenChild(ole.get(), index, source->name, source->size);
+    source->ole = std::move(ole);
+    source->root = Referenced(input);
+    return std::make_unique<Ole2StreamReader>(std::move(source));
+}
+
+// The workbook stream is the one that can be large: it goes into memory of its own as its
+// readers reach it. Its last byte is read now, so that a stream whose sectors end early is
+// refused on opening, as it was when streams were read whole.
+BiffStream ReadWorkbookStream(GsfInput* input, InfilePtr ole, int index)
+{
+    std::shared_ptr<Ole2StreamReader> reader
+        = StreamReader(input, std::move(ole), index, "Workbook");
+    const std::size_t size = reader->Size();
+    if (size == 0)
+        return BiffStream();
+    char last = 0;
+    reader->ReadAt(size - 1, &last, 1);
+    return BiffStream(size, [reader](std::size_t offset, char* out, std::size_t count) {
+        reader->ReadAt(offset, out, count);
+    });
 }
 
 // What of a container libgsf refuses or reads in part has been mended already: each is mended
@@ -183,7 +209,7 @@ Ole2Contents ReadContents(GsfInput* input, Mended mended)
         index = ChildIndex(ole.get(), "Book");
     Ole2Contents contents;
     if (index >= 0) {
-        contents.workbook = ReadWorkbookStream(ole.get(), index);
+        contents.workbook = ReadWorkbookStream(input, std::move(ole), index);
         return contents;
     }
     const int package = ChildIndex(ole.get(), "EncryptedPackage");
@@ -198,12 +224,7 @@ Ole2Contents ReadContents(GsfInput* input, Mended mended)
     if (info < 0)
         RefusePasswordProtected();
     contents.encryptionInfo = ReadWhole(ole.get(), info, "EncryptionInfo");
-    auto source = std::make_unique<Ole2StreamReader::Source>();
-    source->name = "EncryptedPackage";
-    source->stream = OpenChild(ole.get(), package, source->name, source->size);
-    source->ole = std::move(ole);
-    source->root = Referenced(input);
-    contents.encryptedPackage = std::make_unique<Ole2StreamReader>(std::move(source));
+    contents.encryptedPackage = StreamReader(input, std::move(ole), package, "EncryptedPackage");
     return contents;
 }
 } // namespace

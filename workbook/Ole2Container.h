@@ -26,6 +26,8 @@ public:
     // The next `size` bytes; throws "файл повреждён: поток ... обрывается" when the stream ends
     // before them.
     void Read(char* out, std::size_t size);
+    // The same from `offset` on.
+    void ReadAt(std::uint64_t offset, char* out, std::size_t size);
 
 private:
     std::unique_ptr<Source> m_source;
@@ -33,7 +35,7 @@ private:
 
 struct Ole2Contents {
     // The Workbook stream (BIFF8) or, without one, the Book stream (BIFF5), read straight into
-    // memory of its own.
+    // memory of its own; a large one as its readers reach it, from the container it holds open.
     BiffStream workbook;
     // Without either: the two streams of an encrypted .xlsx, the package one left to be read in
     // pieces, as it may be as large as the book.

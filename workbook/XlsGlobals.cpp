@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/WorksheetAccess.h"
+#include "workbook/BiffDecryption.h"
 #include "workbook/CellValues.h"
 #include "workbook/CodePages.h"
 #include "workbook/Crypto.h"
@@ -24,7 +25,7 @@ public:
     explicit GlobalsReader(BiffStream& stream)
         : m_bytes(stream)
         , m_stream(stream.View())
-        , m_walker(m_stream, 0)
+        , m_walker(m_stream, 0, &stream)
     { }
 
     XlsGlobals Read();
@@ -33,6 +34,7 @@ private:
     void ReadBof();
     // False once the globals' EOF is reached.
     bool OnRecord(RecordData& record);
+    void OnFilePass(RecordData& record);
     void OnFont(RecordData& record);
     void OnXf(RecordData& record);
     void OnFormat(RecordData& record);
@@ -102,9 +104,7 @@ bool GlobalsReader::OnRecord(RecordData& record)
     case RecordId::Eof:
         return false;
     case RecordId::FilePass:
-        // The stream was decrypted before this walk when the password is the default one.
-        if (!m_globals.textForm.biff8)
-            RefusePasswordProtected();
+        OnFilePass(record);
         break;
     case RecordId::CodePage:
         m_globals.textForm.codePage = record.U16();
@@ -133,6 +133,19 @@ bool GlobalsReader::OnRecord(RecordData& record)
         break;
     }
     return true;
+}
+
+// What follows is encrypted: under the default password it is decrypted in place, all of the
+// stream at once, before the walk goes on.
+void GlobalsReader::OnFilePass(RecordData& record)
+{
+    if (!m_globals.textForm.biff8)
+        RefusePasswordProtected();
+    const std::string filePass(record.First());
+    const std::size_t from
+        = static_cast<std::size_t>(record.First().data() - m_stream.data()) + filePass.size();
+    m_bytes.ReadWhole();
+    DecryptBiffRecords({ m_bytes.Data(), m_bytes.Size() }, filePass, from);
 }
 
 void GlobalsReader::OnFont(RecordData& record)
@@ -198,7 +211,8 @@ SheetKind GlobalsReader::PeekKind(std::uint32_t offset) const
     try {
         if (offset >= m_stream.size())
             return SheetKind::Worksheet;
-        RecordWalker walker(m_stream.substr(0, std::size_t { offset } + kPeekBytes), offset);
+        RecordWalker walker(
+            m_stream.substr(0, std::size_t { offset } + kPeekBytes), offset, &m_bytes);
         RecordData record;
         if (!walker.Next(record) || record.Id() != RecordId::Bof || record.Size() < 4)
             return SheetKind::Worksheet;

@@ -22,10 +22,12 @@ constexpr std::uint16_t kDefaultCellFormat = 15;
 // Cell records for addresses that had one already; no writer repeats cells, but a crafted
 // sheet could repeat a row of 256 cells in every 520 bytes, each stored cell 16 bytes.
 constexpr std::size_t kMaxRewrittenCells = std::size_t { 1 } << 20;
+// How far the reading moves on between lets-go of the bytes behind it.
+constexpr std::size_t kLetGoStep = std::size_t { 1 } << 20;
 
 class XlsSheetReader {
 public:
-    XlsSheetReader(std::string_view stream, XlsGlobals& globals, ReadRepairs& repairs);
+    XlsSheetReader(BiffStream& stream, XlsGlobals& globals, ReadRepairs& repairs);
 
     SheetStore Read(std::size_t sheet);
 
@@ -54,6 +56,7 @@ private:
     void AddText(const CellHeader& cell, std::string_view text);
     void StoreText(const CellHeader& cell, std::string_view text);
 
+    BiffStream& m_bytes;
     std::string_view m_stream;
     XlsGlobals& m_globals;
     ReadRepairs& m_repairs;
@@ -73,8 +76,9 @@ private:
     std::optional<CellHeader> m_pendingString;
 };
 
-XlsSheetReader::XlsSheetReader(std::string_view stream, XlsGlobals& globals, ReadRepairs& repairs)
-    : m_stream(stream)
+XlsSheetReader::XlsSheetReader(BiffStream& stream, XlsGlobals& globals, ReadRepairs& repairs)
+    : m_bytes(stream)
+    , m_stream(stream.View())
     , m_globals(globals)
     , m_repairs(repairs)
     , m_store(kMaxRows, kMaxColumns)
@@ -89,12 +93,18 @@ SheetStore XlsSheetReader::Read(std::size_t sheet)
         ThrowDamaged("начало листа за концом потока книги");
     if (offset < m_globals.globalsEnd)
         ThrowDamaged("начало листа внутри глобального раздела книги");
-    RecordWalker walker(m_stream, offset);
+    RecordWalker walker(m_stream, offset, &m_bytes);
     RecordData record;
     if (!walker.Next(record) || record.Id() != RecordId::Bof)
         ThrowDamaged("лист не начинается с записи BOF");
     int depth = 1;
+    std::size_t letGoTo = offset;
     while (depth > 0) {
+        // Nothing of the records before the next one is read again.
+        if (walker.Position() - letGoTo >= kLetGoStep) {
+            letGoTo = walker.Position();
+            m_bytes.LetGoBefore(letGoTo);
+        }
         if (!walker.Next(record))
             ThrowDamaged("лист обрывается до записи EOF");
         const RecordId id = record.Id();
@@ -371,7 +381,7 @@ void XlsSheetReader::StoreText(const CellHeader& cell, std::string_view text)
 } // namespace
 
 SheetStore ReadXlsSheet(
-    std::string_view stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs)
+    BiffStream& stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs)
 {
     return XlsSheetReader(stream, globals, repairs).Read(sheet);
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
+#include "workbook/BiffStream.h"
 #include "workbook/ReadRepairs.h"
 #include "workbook/SheetStore.h"
 #include "workbook/XlsGlobals.h"
@@ -11,10 +11,10 @@
 namespace quillmere {
 
 // Reads sheet `sheet` (an index into globals.sheets) of `stream` into a finished store, 65,536
-// rows by 256 columns. The shared strings in `globals` keep what they learn of their fonts for
-// the next sheet. Small damage is mended and counted in `repairs`; other damage throws
-// WorksheetError.
+// rows by 256 columns; the bytes of the stream behind the reading are let go of as it goes. The
+// shared strings in `globals` keep what they learn of their fonts for the next sheet. Small
+// damage is mended and counted in `repairs`; other damage throws WorksheetError.
 SheetStore ReadXlsSheet(
-    std::string_view stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs);
+    BiffStream& stream, XlsGlobals& globals, std::size_t sheet, ReadRepairs& repairs);
 
 } // namespace quillmere

@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "workbook/BiffDecryption.h"
 #include "workbook/EncryptedPackage.h"
 #include "workbook/Ole2Container.h"
 #include "workbook/ScratchFile.h"
@@ -18,7 +17,7 @@ namespace {
 class XlsWorkbook final : public WorkbookSource {
 public:
     explicit XlsWorkbook(BiffStream stream)
-        : m_stream(Decrypted(std::move(stream)))
+        : m_stream(std::move(stream))
         , m_globals(ReadXlsGlobals(m_stream))
     {
         m_repairs.Add(m_globals.repairs);
@@ -27,16 +26,10 @@ public:
     const std::vector<SheetEntry>& Sheets() const override { return m_globals.sheets; }
     SheetStore LoadSheet(std::size_t index) override
     {
-        return ReadXlsSheet(m_stream.View(), m_globals, index, m_repairs);
+        return ReadXlsSheet(m_stream, m_globals, index, m_repairs);
     }
 
 private:
-    static BiffStream Decrypted(BiffStream stream)
-    {
-        DecryptBiffWorkbook({ stream.Data(), stream.Size() });
-        return stream;
-    }
-
     BiffStream m_stream;
     XlsGlobals m_globals;
 };

@@ -44,7 +44,8 @@ SheetStore Sheet(const std::string& records, ReadRepairs* repairs = nullptr)
         + Record(0x000A, "");
     XlsGlobals globals = Globals();
     ReadRepairs ignored;
-    return ReadXlsSheet(stream, globals, 0, repairs ? *repairs : ignored);
+    BiffStream bytes = BiffStream::Copy(stream);
+    return ReadXlsSheet(bytes, globals, 0, repairs ? *repairs : ignored);
 }
 
 std::string Rk(unsigned integer) { return U32(integer << 2 | 2); }

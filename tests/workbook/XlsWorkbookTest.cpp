@@ -284,6 +284,37 @@ TEST(XlsWorkbook, KeepsEveryStringOfALargeTableAndTheRecordsAfterIt)
     EXPECT_EQ(sheet.Text(2, 1), "7");
 }
 
+TEST(XlsWorkbook, ReadsALargeStreamAsItGoesAndAgain)
+{
+    // Over a megabyte of sheet behind a table of strings: read from the container as the
+    // reading reaches it and let go of behind it, it must give what the stream read whole gives,
+    // on the second load too, which reads it again from its start.
+    std::string sst = U32(3) + U32(3);
+    for (const char* text : { "one", "two", "three" })
+        sst += U16(static_cast<unsigned>(std::string(text).size())) + '\0' + text;
+    std::string cells;
+    constexpr unsigned kRows = 60000;
+    for (unsigned row = 0; row < kRows; ++row) {
+        cells += Record(0x027E, Cell(row, 0, 15) + U32(row << 2 | 2));
+        cells += Record(0x00FD, Cell(row, 1, 15) + U32(row % 3));
+    }
+    const std::string stream = Stream({ .globals = Record(0x00FC, sst), .cells = cells });
+    ASSERT_GT(stream.size(), std::size_t { 3 } << 19);
+    const std::string file = Ole2({ { "Workbook", stream } });
+    const SheetStore whole = OpenBiffWorkbookStream(stream)->LoadSheet(0);
+    const auto book = OpenXlsWorkbookFromBytes(file);
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        const SheetStore sheet = book->LoadSheet(0);
+        ASSERT_EQ(sheet.LastUsedRow(), static_cast<int>(kRows));
+        for (int row = 1; row <= static_cast<int>(kRows); row += 997)
+            for (int column = 1; column <= 2; ++column)
+                ASSERT_EQ(sheet.Text(row, column), whole.Text(row, column)) << row;
+        EXPECT_EQ(sheet.Text(kRows, 1), std::to_string(kRows - 1));
+        EXPECT_EQ(sheet.Text(kRows, 2), "three");
+    }
+}
+
 TEST(XlsWorkbook, ReadsBiff5InTheBooksCodePage)
 {
     const std::string globals = Record(0x0042, U16(1251));
