@@ -9,6 +9,7 @@
 //     empty-strings   as above
 //     rich-strings    COUNT shared strings of one letter and one font run (40,000,000 unless
 //                     given)
+//     late-font-strings  the same, the run naming a font that comes after the table
 //     wide-strings    COUNT shared strings of 4,000 characters Windows-1251 lacks (60,000
 //                     unless given), each a character reference in the reader's text
 //     repeated-cells  COUNT MULBLANK records (300,000 unless given) that fill the same row
@@ -53,15 +54,21 @@ private:
     std::string m_out;
 };
 
-// The Workbook stream: globals with one font, 16 XFs, `sst`, `sheets` sheets all listed at the
-// one sheet "Sheet1" holding a LABELSST in A1 and then `cells`.
-std::string Stream(const std::string& sst, const std::string& cells, unsigned sheets = 1)
+std::string Font()
+{
+    return Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + std::string(6, '\0'));
+}
+
+// The Workbook stream: globals with one font, 16 XFs, `sst`, `afterSst`, `sheets` sheets all
+// listed at the one sheet "Sheet1" holding a LABELSST in A1 and then `cells`.
+std::string Stream(const std::string& sst, const std::string& cells, unsigned sheets = 1,
+    const std::string& afterSst = "")
 {
     std::string globals = Record(0x0809, U16(0x0600) + U16(0x0005) + U32(0) + U32(0));
-    globals += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + std::string(6, '\0'));
+    globals += Font();
     for (int i = 0; i < 16; ++i)
         globals += Record(0x00E0, U16(0) + U16(0) + std::string(16, '\0'));
-    globals += sst;
+    globals += sst + afterSst;
     const std::string sheetAt = "@@@@";
     for (unsigned i = 0; i < sheets; ++i)
         globals += Record(0x0085, sheetAt + std::string(2, '\0') + "\x06" + '\0' + "Sheet1");
@@ -93,6 +100,10 @@ std::string Shape(const std::string& shape, const char* countText)
     if (shape == "rich-strings")
         return Stream(
             SharedStrings(count(40000000), U16(1) + '\x08' + U16(1) + "x" + U16(0) + U16(0)), "");
+    if (shape == "late-font-strings")
+        return Stream(
+            SharedStrings(count(40000000), U16(1) + '\x08' + U16(1) + "x" + U16(0) + U16(1)), "", 1,
+            Font());
     if (shape == "wide-strings") {
         std::string chars;
         for (unsigned i = 0; i < 4000; ++i)

@@ -69,11 +69,16 @@ void XlsSharedStrings::ReadRuns(
     if (!unknownFont) {
         rich.detail = Pack(summary);
     } else {
-        // A font that may yet come: the rule waits for a cell that shows the string.
-        rich.detail = static_cast<std::uint32_t>(m_runs.size());
-        m_runs.push_back(
-            { static_cast<std::uint16_t>(runCount), static_cast<std::uint16_t>(charCount) });
-        m_runs.Append(m_readRuns.data(), m_readRuns.size());
+        // A font that may yet come: the rule waits for the globals' end or a cell that shows the
+        // string. Runs like those of the string before are kept once for both.
+        const Run counts { static_cast<std::uint16_t>(runCount),
+            static_cast<std::uint16_t>(charCount) };
+        if (!SameAsLastRuns(counts)) {
+            m_lastRuns = static_cast<std::uint32_t>(m_runs.size());
+            m_runs.push_back(counts);
+            m_runs.Append(m_readRuns.data(), m_readRuns.size());
+        }
+        rich.detail = m_lastRuns;
     }
     m_rich.push_back(rich);
 }
@@ -83,6 +88,9 @@ void XlsSharedStrings::FontsComplete(const XlsFonts& fonts)
     if (m_runs.size() == 0)
         return;
     MappedArray<Run> kept;
+    // Strings that shared their runs follow one another: the last of them moved shares again.
+    std::uint32_t movedFrom = kSummed;
+    std::uint32_t movedTo = 0;
     for (RichText& rich : m_rich) {
         if (rich.detail & kSummed)
             continue;
@@ -94,11 +102,30 @@ void XlsSharedStrings::FontsComplete(const XlsFonts& fonts)
             rich.detail = Pack(summary);
             continue;
         }
-        const std::uint32_t at = static_cast<std::uint32_t>(kept.size());
-        kept.Append(m_runs.data() + rich.detail, std::size_t { counts.firstChar } + 1);
-        rich.detail = at;
+        if (rich.detail != movedFrom) {
+            movedFrom = rich.detail;
+            movedTo = static_cast<std::uint32_t>(kept.size());
+            kept.Append(m_runs.data() + rich.detail, std::size_t { counts.firstChar } + 1);
+        }
+        rich.detail = movedTo;
     }
     m_runs = std::move(kept);
+    m_lastRuns = kSummed;
+}
+
+bool XlsSharedStrings::SameAsLastRuns(const Run& counts) const
+{
+    if (m_lastRuns >= m_runs.size())
+        return false;
+    const Run& last = m_runs[m_lastRuns];
+    if (last.firstChar != counts.firstChar || last.font != counts.font)
+        return false;
+    for (std::size_t r = 0; r < m_readRuns.size(); ++r) {
+        const Run& run = m_runs[m_lastRuns + 1 + r];
+        if (run.firstChar != m_readRuns[r].firstChar || run.font != m_readRuns[r].font)
+            return false;
+    }
+    return true;
 }
 
 std::int32_t XlsSharedStrings::RichIndex(std::size_t index) const

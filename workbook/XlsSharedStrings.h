@@ -78,6 +78,8 @@ private:
     // The runs of the string about to be added.
     void ReadRuns(
         RecordData& record, std::size_t runCount, std::size_t charCount, const XlsFonts& fonts);
+    // Whether the runs just read (m_readRuns, with `counts` first) are those at m_lastRuns.
+    bool SameAsLastRuns(const Run& counts) const;
     // The index into m_rich of a string's runs, or -1 for a plain string.
     std::int32_t RichIndex(std::size_t index) const;
     // Worked out once per rich string and kept.
@@ -94,9 +96,10 @@ private:
     static std::uint32_t Pack(const RichSummary& summary);
     static RichSummary Unpack(std::uint32_t detail);
 
-    // Four bytes a string besides its text, and eight more a rich one (with its runs when its
-    // fonts come later), in memory grown without copies: a table of millions of empty or rich
-    // strings stays small.
+    // Four bytes a string besides its text, and eight more a rich one (with its runs, until
+    // the globals end, when its fonts come later; runs like those of the string before are kept
+    // once), in memory grown without copies: a table of millions of empty or rich strings stays
+    // small.
     MappedArray<char> m_text;
     // Where each string's text ends (string i starts at i - 1's), with kEscapedString set when
     // it holds escaped characters (CharsForm::Escaped): four bytes for what a reference writes in
@@ -108,7 +111,8 @@ private:
     // By rich string, filled as cells use those that kept their runs; only the pages of those
     // take memory.
     MappedArray<RichSummary> m_summaries;
-    std::vector<Run> m_readRuns; // the runs of the string being read
+    std::vector<Run> m_readRuns;        // the runs of the string being read
+    std::uint32_t m_lastRuns = kSummed; // where the runs kept last start in m_runs, if any
 };
 
 } // namespace quillmere

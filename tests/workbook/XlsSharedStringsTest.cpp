@@ -111,10 +111,15 @@ TEST(XlsSharedStrings, RunFontsTheBookLacksShowInTheCellsFont)
 
 TEST(XlsSharedStrings, RulesWorkedOutAtTheGlobalsEndAreThoseACellWorksOut)
 {
-    // Rich strings read before their fonts, some naming fonts the book lacks, among plain ones:
-    // those that keep their runs must still find their own.
-    const std::vector<Runs> rich = { { { 0, 1 }, { 2, 2 } }, { { 0, 7 }, { 2, 1 } }, { { 2, 0 } },
-        { { 1, 9 }, { 3, 2 } }, { { 0, 2 } } };
+    // Rich strings read before their fonts, some naming fonts the book lacks, some with the
+    // runs of the one before, among plain ones: those that keep their runs must still find
+    // their own.
+    const std::vector<Runs> rich = { { { 0, 1 }, { 2, 2 } }, { { 0, 1 }, { 2, 2 } },
+        { { 0, 7 }, { 2, 1 } }, { { 0, 7 }, { 2, 1 } }, { { 2, 0 } }, { { 1, 9 }, { 3, 2 } },
+        { { 0, 2 } }, { { 0, 2 } } };
+    // In the plain cell font 0.
+    const std::vector<CellFont> shown = { { 14, true }, { 14, true }, { 10, false }, { 10, false },
+        { 10, false }, { 10, false }, { 12, true }, { 12, true } };
     std::string strings;
     for (const Runs& runs : rich) {
         strings += U16(4) + '\x08' + U16(static_cast<unsigned>(runs.size())) + "abcd";
@@ -134,12 +139,13 @@ TEST(XlsSharedStrings, RulesWorkedOutAtTheGlobalsEndAreThoseACellWorksOut)
         ASSERT_EQ(completed.IsRich(i), i % 2 == 0);
         if (i % 2 != 0)
             continue;
+        EXPECT_EQ(late.RichFont(i, 0, fonts, lateRepairs), shown[i / 2]);
         for (const unsigned cellFont : { 0u, 1u })
             EXPECT_EQ(completed.RichFont(i, cellFont, fonts, completedRepairs),
                 late.RichFont(i, cellFont, fonts, lateRepairs));
     }
-    EXPECT_EQ(completedRepairs.Count(Repair::UnknownRunFont), 2u);
-    EXPECT_EQ(lateRepairs.Count(Repair::UnknownRunFont), 2u);
+    EXPECT_EQ(completedRepairs.Count(Repair::UnknownRunFont), 3u);
+    EXPECT_EQ(lateRepairs.Count(Repair::UnknownRunFont), 3u);
 }
 
 TEST(XlsSharedStrings, TableBrokenInsideAStringKeepsWhatWasRead)
