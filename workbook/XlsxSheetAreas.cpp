@@ -88,21 +88,38 @@ bool IsStop(const char* q, const char* end)
         && std::memcmp(q, kSheetData.data(), kSheetData.size()) == 0;
 }
 
+#if defined(__SSE2__)
+// Where "<!", "<?" or "sh" start among the 16 bytes at p; p[16] is read too.
+__m128i PairsAt(const char* p)
+{
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i markup = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')),
+        _mm_or_si128(
+            _mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('?'))));
+    const __m128i name = _mm_and_si128(
+        _mm_cmpeq_epi8(here, _mm_set1_epi8('s')), _mm_cmpeq_epi8(next, _mm_set1_epi8('h')));
+    return _mm_or_si128(markup, name);
+}
+#endif
+
 // The first stop (see IsStop) that starts in [p, limit), or limit; bytes up to `end` may be read.
 const char* NextStop(const char* p, const char* limit, const char* end)
 {
 #if defined(__SSE2__)
-    // "<!", "<?" and "sh" by pairs of bytes, 16 at a time; only "sh" needs a second look.
+    // "<!", "<?" and "sh" by pairs of bytes, 16 at a time; only "sh" needs a second look. Where
+    // none is near, 64 bytes take one test.
     for (; p < limit && end - p > 16; p += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i markup = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')),
-            _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')),
-                _mm_cmpeq_epi8(next, _mm_set1_epi8('?'))));
-        const __m128i name = _mm_and_si128(
-            _mm_cmpeq_epi8(here, _mm_set1_epi8('s')), _mm_cmpeq_epi8(next, _mm_set1_epi8('h')));
-        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markup, name)));
-             bits != 0; bits &= bits - 1) {
+        if (limit - p >= 64 && end - p > 64) {
+            const __m128i found = _mm_or_si128(_mm_or_si128(PairsAt(p), PairsAt(p + 16)),
+                _mm_or_si128(PairsAt(p + 32), PairsAt(p + 48)));
+            if (_mm_movemask_epi8(found) == 0) {
+                p += 48;
+                continue;
+            }
+        }
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(PairsAt(p))); bits != 0;
+             bits &= bits - 1) {
             const char* const q = p + __builtin_ctz(bits);
             if (q >= limit)
                 return limit;

@@ -92,6 +92,23 @@ TEST(XlsxMergedAreas, PassingOverTheCellsFindsWhatTheFullParseFinds)
     }
 }
 
+TEST(XlsxMergedAreas, SeesMarkupAndTheNameAtEveryPlaceInTheCells)
+{
+    // The cells are passed over many bytes at a time: a comment, an instruction, a name that
+    // only starts like the sheet data's, and the end itself, each after cells of every length.
+    const std::string m = kMerges;
+    const char* const marks[] = { "<!-- </sheetData><mergeCells/> -->", "<?pi </sheetData> ?>",
+        "<row><c t=\"inlineStr\"><is><t>shoes</t></is></c></row>", "" };
+    for (const char* mark : marks) {
+        for (std::size_t length = 0; length < 140; ++length) {
+            const std::string sheet = "<worksheet><sheetData><row><c><v>" + std::string(length, '7')
+                + "</v></c></row>" + mark + Rows(2) + "</sheetData>" + m + "</worksheet>";
+            SCOPED_TRACE(sheet);
+            EXPECT_EQ(Outcome(sheet, CellsRead::SkipWherePlain), Outcome(sheet, CellsRead::Parse));
+        }
+    }
+}
+
 TEST(XlsxMergedAreas, FindsTheEndOfTheCellsWhereverTheReadsSplitIt)
 {
     // The end tag at every offset around the first read's end, with rows on many lines, plain and
