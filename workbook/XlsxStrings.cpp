@@ -34,33 +34,66 @@ public:
     // The attributes are read where they are: only a rich run's properties have any to read.
     void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
-        const std::string_view local = LocalName(name);
-        if (local == "si") {
-            m_inItem = true;
-            m_item.Reset(m_strings.NextText());
-        } else if (m_inItem) {
-            m_item.Start(local, attributes);
-            SetWantText(m_item.WantText());
+        // <t> and <si> without a prefix are nearly every tag of the part: told by their bytes.
+        if (name.size() == 1 && name[0] == 't') {
+            if (m_inItem) {
+                m_item.StartText();
+                SetWantText(m_item.WantText());
+            }
+        } else if (name == "si") {
+            StartItem();
+        } else {
+            OtherStart(LocalName(name), attributes);
         }
     }
     void EndElement(std::string_view name) override
     {
-        const std::string_view local = LocalName(name);
-        if (local == "si" && m_inItem) {
-            m_inItem = false;
-            m_item.Finish();
-            m_strings.Add(m_item.Text(), m_item.Cut(),
-                m_item.rich && m_item.font.anyText ? &m_item.font : nullptr);
-            if (m_cancel.load(std::memory_order_relaxed))
-                RequestStop(); // the sheet failed: its strings are not needed
-        } else if (m_inItem) {
-            m_item.End(local);
+        if (name.size() == 1 && name[0] == 't') {
+            if (m_inItem)
+                m_item.EndText();
+        } else if (name == "si") {
+            if (m_inItem)
+                EndItem();
+        } else {
+            OtherEnd(LocalName(name));
         }
         SetWantText(m_inItem && m_item.WantText());
     }
     void Text(std::string_view text) override { m_item.Append(text); }
 
 private:
+    void StartItem()
+    {
+        m_inItem = true;
+        m_item.Reset(m_strings.NextText());
+    }
+    [[gnu::noinline]] void EndItem()
+    {
+        m_inItem = false;
+        m_item.Finish();
+        m_strings.Add(m_item.Text(), m_item.Cut(),
+            m_item.rich && m_item.font.anyText ? &m_item.font : nullptr);
+        if (m_cancel.load(std::memory_order_relaxed))
+            RequestStop(); // the sheet failed: its strings are not needed
+    }
+    // The tags besides <t> and <si> without a prefix, by local name.
+    [[gnu::noinline]] void OtherStart(std::string_view local, const XmlAttributes& attributes)
+    {
+        if (local == "si") {
+            StartItem();
+        } else if (m_inItem) {
+            m_item.Start(local, attributes);
+            SetWantText(m_item.WantText());
+        }
+    }
+    [[gnu::noinline]] void OtherEnd(std::string_view local)
+    {
+        if (local == "si" && m_inItem)
+            EndItem();
+        else if (m_inItem)
+            m_item.End(local);
+    }
+
     SharedStrings& m_strings;
     const std::atomic<bool>& m_cancel;
     StringCollector m_item;
@@ -72,8 +105,7 @@ private:
 void StringCollector::Start(std::string_view local, const XmlAttributes& attributes)
 {
     if (local == "t") {
-        m_inText = true;
-        m_textStart = m_given;
+        StartText();
     } else if (local == "r") {
         m_inRun = true;
         rich = true;
@@ -97,9 +129,7 @@ void StringCollector::Start(std::string_view local, const XmlAttributes& attribu
 void StringCollector::End(std::string_view local)
 {
     if (local == "t") {
-        m_inText = false;
-        if (!m_inRun && m_phonetic == 0 && m_given > m_textStart)
-            AddRun({}, true);
+        EndText();
     } else if (local == "r") {
         m_inRun = false;
         AddRun(m_run, m_given > m_runStart);

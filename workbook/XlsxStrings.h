@@ -63,6 +63,18 @@ public:
     void Start(std::string_view local, const XmlAttributes& attributes);
 
     void End(std::string_view local);
+    // Start and End of a <t>, the element nearly every item holds.
+    void StartText()
+    {
+        m_inText = true;
+        m_textStart = m_given;
+    }
+    void EndText()
+    {
+        m_inText = false;
+        if (!m_inRun && m_phonetic == 0 && m_given > m_textStart)
+            AddRun({}, true);
+    }
 
     bool WantText() const { return m_inText && m_phonetic == 0; }
 
