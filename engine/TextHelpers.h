@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/KeyWordList.h"
 #include "engine/RunParameters.h"
-#include "engine/TextSet.h"
 
 namespace quillmere {
 
@@ -26,44 +26,6 @@ inline bool IsBlankText(std::string_view text)
 // The keyword separator: the first character of Delimeter; one space when it is empty, as the
 // validation would make it.
 char KeyWordSeparator(const RunParameters& params);
-
-// The keywords of the page being built: distinct entries in the order found, where "distinct"
-// ignores letter case (Latin and Cyrillic). The entries and their case-folded keys are kept end to
-// end, and the presence test is a hash lookup, so a page of a million rows stays linear and costs
-// no allocation per word.
-class KeyWordList {
-public:
-    void Clear();
-    // Appends the entry unless one equal to it regardless of case is present.
-    void AddDistinct(std::string_view entry);
-    // The same for the entry less its double quotes and forward slashes, in one pass.
-    void AddDistinctWithoutQuotesAndSlashes(std::string_view entry);
-    // Each space-ended word of the text (its space kept) as the call above takes it; the text
-    // after the last space is not taken. Folds and splits in one pass over the text.
-    void AddSpaceEndedWords(std::string_view text);
-
-    std::size_t Count() const { return m_keys.Count(); }
-    // The bytes of all entries together.
-    std::size_t Bytes() const { return m_text.size(); }
-    // Valid until the list changes; index from 0.
-    std::string_view Entry(std::size_t index) const;
-    std::vector<std::string> Entries() const;
-
-private:
-    template <bool strip> void Add(std::string_view entry);
-    // Adds the entry under its folded key; a key shorter than the entry lost the quotes and
-    // slashes of it.
-    void AddKey(std::string_view entry, std::string_view key);
-    // `words` ends with a space.
-    void AddWords(std::string_view words);
-
-    std::string m_text; // the entries as found, end to end; each as long as its key
-    TextSet m_keys;     // the entries case-folded, in the same order
-    // Texts whose words were all taken since the list was cleared, up to the last space: one
-    // seen again adds nothing, and many texts of a price list repeat all but their last word.
-    TextSet m_takenTexts;
-    std::string m_scratchFolded;
-};
 
 // The table lines of the page being built, kept end to end in blocks of about a megabyte, so a
 // page of a million rows is never copied to grow and is written block by block.

@@ -110,12 +110,17 @@ void TextSet::Clear()
     return at;
 }
 
-bool TextSet::Contains(std::string_view text) const
+bool TextSet::Contains(std::string_view text) const { return Find(text) != kNone; }
+
+std::size_t TextSet::Find(std::string_view text) const
 {
-    return !m_slots.empty() && m_slots[Probe(text, HashText(text))].entry != 0;
+    if (m_slots.empty())
+        return kNone;
+    const std::uint32_t entry = m_slots[Probe(text, HashText(text))].entry;
+    return entry == 0 ? kNone : entry - 1;
 }
 
-bool TextSet::Insert(std::string_view text)
+std::pair<std::size_t, bool> TextSet::Place(std::string_view text)
 {
     if ((m_hashes.size() + 1) * 2 > m_slots.size())
         Grow();
@@ -124,9 +129,9 @@ bool TextSet::Insert(std::string_view text)
     const std::size_t hash = HashText(text);
     const std::size_t at = Probe(text, hash);
     if (m_slots[at].entry != 0)
-        return false;
+        return { m_slots[at].entry - 1, false };
     Add(text, hash, at);
-    return true;
+    return { m_hashes.size() - 1, true };
 }
 
 void TextSet::Add(std::string_view text, std::size_t hash, std::size_t slot)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -17,8 +18,14 @@ public:
     void Clear();
     // Adds the text unless an equal one is present; true when it was added. Throws
     // std::length_error past 2^32 - 2 texts or 4 GiB of them.
-    bool Insert(std::string_view text);
+    bool Insert(std::string_view text) { return Place(text).second; }
+    // The index of the text equal to `text`, which is added when there is none, and whether it
+    // was added. Throws as Insert does.
+    std::pair<std::size_t, bool> Place(std::string_view text);
     bool Contains(std::string_view text) const;
+    // The index of the text equal to `text`, kNone for none.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t Find(std::string_view text) const;
 
     std::size_t Count() const { return m_hashes.size(); }
     // All texts' bytes together.

@@ -218,6 +218,36 @@ TEST(AddTextKeyWords, TakesATextSeenBeforeTheListWasClearedAgain)
     EXPECT_EQ(KeyWords.Entries(), Cp1251({ "Стол ", "офисный ", "угловой " }));
 }
 
+TEST(AddTextKeyWords, GivesEachPageItsOwnWordsWhateverEarlierPagesHeld)
+{
+    // Pages that repeat each other's texts, in other letter cases, with quotes and slashes, and
+    // pages of so many distinct texts that what the list remembers across pages is forgotten,
+    // once between pages and once in the middle of one.
+    const std::vector<std::string> vocabulary
+        = { "Стол ", "СТОЛ ", "\"Мастер\" ", "a/b ", "стул ", "x", "Кресло ", "\"/ " };
+    std::vector<std::vector<std::string>> pages;
+    for (int page = 0; page < 12; ++page) {
+        std::vector<std::string> texts;
+        const int distinct = page == 5 ? 12000 : page == 8 ? 3000 : 0;
+        for (int i = 0; i < 40 + distinct; ++i) {
+            std::string text;
+            for (int word = 0; word < 1 + (i + page) % 4; ++word)
+                text += vocabulary[static_cast<std::size_t>((i * 3 + word * 5 + page) % 8)];
+            if (i >= 40)
+                text += "w" + std::to_string(page) + "-" + std::to_string(i) + " ";
+            texts.push_back(W(text + "7"));
+        }
+        pages.push_back(texts);
+    }
+    KeyWordList KeyWords;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        KeyWords.Clear();
+        for (const std::string& text : pages[page])
+            AddTextKeyWords(KeyWords, text);
+        ASSERT_EQ(KeyWords.Entries(), KeyWordsByRule(pages[page])) << page;
+    }
+}
+
 TEST(AddTextKeyWords, TakesEveryWordOfAPageOfManyDistinctTexts)
 {
     // More distinct texts than the list remembers whole: each text is added twice, the second
