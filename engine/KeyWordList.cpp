@@ -16,7 +16,7 @@ namespace {
 bool IsQuoteOrSlash(char c) { return c == '"' || c == '/'; }
 
 // Past this many bytes of keys and texts remembered, a new page forgets them all.
-constexpr std::size_t kRememberedBytes = std::size_t { 256 } << 10;
+constexpr std::size_t kRememberedBytes = std::size_t { 64 } << 10;
 
 // FoldCase as a table, since every character of every collected word passes through it.
 struct FoldTable {

@@ -17,8 +17,9 @@ namespace quillmere {
 // A list lives for a run and is cleared for each page. Keys and the texts whose words were taken
 // are remembered across pages, each with the number of the page that last took it: the pages of a
 // price list repeat each other's texts, and a text remembered is neither folded nor split again,
-// while a key is tested by its number. What is remembered is forgotten when a page starts past a
-// few hundred KiB of it, so that it stays small whatever the list holds.
+// while a key is tested by its number. What is remembered is forgotten when a page starts past 64
+// KiB of it (about half a megabyte with its tables), so that it stays small whatever the list
+// holds.
 class KeyWordList {
 public:
     void Clear();

@@ -17,6 +17,8 @@ constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max
 constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
 // The window counts the cells it may give back once per this many rows it moves.
 constexpr int kRowsBetweenDropChecks = 64;
+// The pending cells of a batch go to be resolved this many at a time: few calls, little room.
+constexpr std::size_t kPendingAtOnce = 512;
 } // namespace
 
 void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
@@ -139,6 +141,8 @@ void SheetStore::TakeRows(
         if (cell.textLength == kPendingLength) {
             m_pending.push_back({ cell.textOffset, cell.font, {}, nullptr });
             m_pendingAt.push_back(i);
+            if (m_pending.size() == kPendingAtOnce)
+                ResolvePending(resolve);
         } else {
             cell.textOffset += static_cast<std::uint32_t>(textBase);
         }
@@ -176,6 +180,8 @@ void SheetStore::ResolvePending(const PendingText& resolve)
             m_text.Append(capped.data(), capped.size());
         }
     }
+    m_pending.clear();
+    m_pendingAt.clear();
 }
 
 bool SheetStore::InPlace(const PendingCell& resolved, std::string_view text)

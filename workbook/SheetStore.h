@@ -217,11 +217,11 @@ public:
         std::string_view text;
         const char* inPlace = nullptr;
     };
-    // The window end: takes the next rows, which follow those taken before. `resolve` is called
-    // once with all pending cells of the batch, in the order of their addresses, and sets their
-    // texts and fonts; its failure is the batch's. A merged area of `merges` shows its top-left
-    // cell only, within these rows as ClearMergedArea does. A new store is a window with no rows
-    // taken.
+    // The window end: takes the next rows, which follow those taken before. `resolve` is given
+    // the batch's pending cells, a few hundred at a time in the order of their addresses, and
+    // sets their texts and fonts; its failure is the batch's. A merged area of `merges` shows its
+    // top-left cell only, within these rows as ClearMergedArea does. A new store is a window with
+    // no rows taken.
     using PendingText = std::function<void(SheetStore& window, std::span<PendingCell> cells)>;
     void TakeRows(Rows&& rows, const PendingText& resolve, const std::vector<MergedArea>& merges);
     // The rows up to here are all taken (0 before any); the edge once the last ones are.
