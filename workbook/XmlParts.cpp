@@ -13,10 +13,12 @@ namespace quillmere {
 namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
-// The inflated chunks the thread beside the parser may hold ready: enough to keep both busy,
-// few enough to cost half a MiB a part.
-constexpr std::size_t kChunksAhead = 4;
-constexpr std::size_t kAheadChunkBytes = 128 * 1024;
+// The inflated chunks the thread beside the parser holds, half a MiB a part: the one being
+// parsed and the next, which the thread fills in a quarter of the time the parse takes. Few and
+// large, since the inflate copies its 32 KiB of history in and out for every chunk it fills
+// into, and the thread is woken once a chunk.
+constexpr std::size_t kChunksAhead = 2;
+constexpr std::size_t kAheadChunkBytes = 256 * 1024;
 
 [[noreturn]] void Fail(
     std::string_view partName, const XmlSyntaxError& error, std::uint64_t linesBefore)
