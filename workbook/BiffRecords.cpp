@@ -321,6 +321,36 @@ bool RecordData::NextPart()
     return false;
 }
 
+namespace {
+// Out of line, so that the walk's own step stays small enough to be put in line.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowHeaderCut()
+{
+    ThrowDamaged("поток книги обрывается посреди заголовка записи");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowBodyCut(std::uint16_t id)
+{
+    ThrowDamaged("запись " + HexId(id) + " выходит за конец потока книги");
+}
+} // namespace
+
+inline std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
+{
+    if (m_stream.size() - m_pos < 4) [[unlikely]]
+        ThrowHeaderCut();
+    if (m_feed)
+        m_feed->Need(m_pos, m_pos + 4);
+    id = Get16(m_stream.data() + m_pos);
+    const std::size_t length = Get16(m_stream.data() + m_pos + 2);
+    if (m_stream.size() - m_pos - 4 < length) [[unlikely]]
+        ThrowBodyCut(id);
+    const std::size_t body = m_pos + 4;
+    m_pos = body + length;
+    if (m_feed)
+        m_feed->Need(body, m_pos);
+    return body;
+}
+
 bool RecordWalker::Next(RecordData& record)
 {
     if (m_pos >= m_stream.size())
@@ -332,23 +362,6 @@ bool RecordWalker::Next(RecordData& record)
     while (HeaderFollows() && Get16(m_stream.data() + m_pos) == kContinue)
         ReadHeader(id);
     return true;
-}
-
-std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
-{
-    if (m_stream.size() - m_pos < 4)
-        ThrowDamaged("поток книги обрывается посреди заголовка записи");
-    if (m_feed)
-        m_feed->Need(m_pos, m_pos + 4);
-    id = Get16(m_stream.data() + m_pos);
-    const std::size_t length = Get16(m_stream.data() + m_pos + 2);
-    if (m_stream.size() - m_pos - 4 < length)
-        ThrowDamaged("запись " + HexId(id) + " выходит за конец потока книги");
-    const std::size_t body = m_pos + 4;
-    m_pos = body + length;
-    if (m_feed)
-        m_feed->Need(body, m_pos);
-    return body;
 }
 
 } // namespace quillmere
