@@ -334,12 +334,9 @@ namespace {
 }
 } // namespace
 
+// The header at m_pos is there and readable (HeaderFollows).
 inline std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
 {
-    if (m_stream.size() - m_pos < 4) [[unlikely]]
-        ThrowHeaderCut();
-    if (m_feed)
-        m_feed->Need(m_pos, m_pos + 4);
     id = Get16(m_stream.data() + m_pos);
     const std::size_t length = Get16(m_stream.data() + m_pos + 2);
     if (m_stream.size() - m_pos - 4 < length) [[unlikely]]
@@ -351,16 +348,43 @@ inline std::size_t RecordWalker::ReadHeader(std::uint16_t& id)
     return body;
 }
 
+// In line for the usual record that has no continuation; the walk over them out of line.
+inline bool RecordWalker::SkipContinuations(const RecordData& record)
+{
+    if (record.m_walker == this && record.m_end > m_pos)
+        m_pos = record.m_end;
+    const bool follows = HeaderFollows();
+    if (follows && Get16(m_stream.data() + m_pos) == kContinue) [[unlikely]]
+        return SkipContinuationRecords();
+    return follows;
+}
+
+bool RecordWalker::SkipContinuationRecords()
+{
+    std::uint16_t id = 0;
+    do
+        ReadHeader(id);
+    while (HeaderFollows() && Get16(m_stream.data() + m_pos) == kContinue);
+    return HeaderFollows();
+}
+
+std::size_t RecordWalker::PastContinuations(const RecordData& record)
+{
+    SkipContinuations(record);
+    return m_pos;
+}
+
 bool RecordWalker::Next(RecordData& record)
 {
-    if (m_pos >= m_stream.size())
-        return false;
+    if (!SkipContinuations(record)) {
+        if (m_pos >= m_stream.size())
+            return false;
+        ThrowHeaderCut();
+    }
     std::uint16_t id = 0;
     const std::size_t body = ReadHeader(id);
     record = RecordData(m_stream, id, body, m_pos - body, m_feed);
-    constexpr auto kContinue = static_cast<std::uint16_t>(RecordId::Continue);
-    while (HeaderFollows() && Get16(m_stream.data() + m_pos) == kContinue)
-        ReadHeader(id);
+    record.m_walker = this;
     return true;
 }
 

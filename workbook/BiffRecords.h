@@ -164,8 +164,11 @@ private:
         return p;
     }
 
+    friend class RecordWalker;
+
     std::string_view m_stream;
     BiffStream* m_feed = nullptr;
+    const void* m_walker = nullptr; // the walk that gave it
     std::uint16_t m_id = 0;
     std::string_view m_first;
     std::size_t m_pos = 0;
@@ -184,13 +187,22 @@ public:
         , m_pos(offset)
     { }
 
-    // False at the end of the stream. A header or body past the end is damage.
+    // False at the end of the stream. A header or body past the end is damage. The
+    // continuations of the record before are passed over here, from where its reading left
+    // them when `record` is that record: a record read to its end is not walked twice, and its
+    // continuations need not be read ahead.
     bool Next(RecordData& record);
-    // Past the last record given and its continuations.
+    // Past the first part of the last record given.
     std::size_t Position() const { return m_pos; }
+    // Past the last record given and its continuations.
+    std::size_t PastContinuations(const RecordData& record);
 
 private:
     std::size_t ReadHeader(std::uint16_t& id);
+    // Both say whether a record header follows.
+    bool SkipContinuations(const RecordData& record);
+    bool SkipContinuationRecords();
+    static constexpr auto kContinue = static_cast<std::uint16_t>(RecordId::Continue);
     // Whether a record header starts at m_pos, made readable.
     bool HeaderFollows()
     {

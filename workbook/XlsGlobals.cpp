@@ -59,7 +59,7 @@ XlsGlobals GlobalsReader::Read()
         ended = !OnRecord(record);
     if (!ended)
         ThrowDamaged("поток книги обрывается до конца глобального раздела");
-    m_globals.globalsEnd = m_walker.Position();
+    m_globals.globalsEnd = m_walker.PastContinuations(record);
     m_globals.sharedStrings.FontsComplete(m_globals.fonts);
     // Sheets listed at one offset are one sheet to look at.
     std::unordered_map<std::uint32_t, SheetKind> kinds;
