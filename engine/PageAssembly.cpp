@@ -17,7 +17,7 @@ void AppendNumber(std::string& out, std::int64_t number)
 
 // Copies in line and gives the end: the pieces of a row line are mostly shorter than a call to
 // memcpy costs. Overlapping moves cover every length up to 16.
-char* Put(char* out, std::string_view bytes)
+[[gnu::always_inline]] inline char* Put(char* out, std::string_view bytes)
 {
     const char* const in = bytes.data();
     const std::size_t size = bytes.size();

@@ -99,10 +99,18 @@ std::string PageFileLeaf(std::string_view base, std::int32_t PageNo, std::int64_
     std::string leaf = StripQuotesAndSlashes(base);
     std::size_t bytes = 0; // of the base on disk
     std::size_t kept = 0;
+    // The bytes each character takes in UTF-8, worked out once from the conversion itself.
+    static const std::array<std::uint8_t, 256> kUtf8Bytes = [] {
+        std::array<std::uint8_t, 256> bytes {};
+        for (int c = 0; c < 256; ++c) {
+            const char one = static_cast<char>(c);
+            bytes[static_cast<std::size_t>(c)]
+                = static_cast<std::uint8_t>(Cp1251ToUtf8(std::string_view(&one, 1)).size());
+        }
+        return bytes;
+    }();
     for (const char c : leaf) {
-        const std::size_t size = static_cast<unsigned char>(c) < 0x80
-            ? 1
-            : Cp1251ToUtf8(std::string_view(&c, 1)).size();
+        const std::size_t size = kUtf8Bytes[static_cast<unsigned char>(c)];
         if (bytes + size + tail.size() > kMaxFileNameBytes)
             break;
         bytes += size;
@@ -114,10 +122,18 @@ std::string PageFileLeaf(std::string_view base, std::int32_t PageNo, std::int64_
 
 std::filesystem::path PageFilePath(std::string_view OutHtmlDir, std::string_view leaf)
 {
-    std::string pathUtf8 = Cp1251ToUtf8(OutHtmlDir);
-    pathUtf8 += '/';
-    pathUtf8 += Cp1251ToUtf8(leaf);
-    return std::filesystem::path(pathUtf8);
+    return PageFolder(OutHtmlDir).PathOf(leaf);
+}
+
+PageFolder::PageFolder(std::string_view OutHtmlDir)
+    : m_prefixUtf8(Cp1251ToUtf8(OutHtmlDir) + '/')
+{ }
+
+std::filesystem::path PageFolder::PathOf(std::string_view leaf) const
+{
+    std::string pathUtf8 = m_prefixUtf8;
+    AppendCp1251AsUtf8(pathUtf8, leaf);
+    return std::filesystem::path(std::move(pathUtf8));
 }
 
 std::filesystem::path PageFileName(

@@ -33,6 +33,16 @@ std::string PageFileLeaf(std::string_view base, std::int32_t PageNo, std::int64_
 // system. The folder is taken as it is.
 std::filesystem::path PageFilePath(std::string_view OutHtmlDir, std::string_view leaf);
 
+// PageFilePath for the pages of one folder, which is converted once.
+class PageFolder final {
+public:
+    explicit PageFolder(std::string_view OutHtmlDir);
+    std::filesystem::path PathOf(std::string_view leaf) const;
+
+private:
+    std::string m_prefixUtf8; // the folder and the separator
+};
+
 // The full path of a page's file from its cleaned title and its number within its section.
 std::filesystem::path PageFileName(
     const RunParameters& params, std::string_view PageTitle, std::int32_t PageNo);

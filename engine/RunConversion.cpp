@@ -253,19 +253,19 @@ private:
 
         if (m_params.OutHtmlDir.empty())
             throw PageWriteError("не указана папка для страниц");
-        if (!m_folderChecked) { // the folder is never created, so name it when it is missing
+        if (!m_folder) { // the folder is never created, so name it when it is missing
             const std::string folderUtf8 = Cp1251ToUtf8(m_params.OutHtmlDir);
             std::error_code error;
             if (!std::filesystem::is_directory(folderUtf8, error))
                 throw PageWriteError("папка для страниц не найдена: \"" + folderUtf8 + "\"");
-            m_folderChecked = true;
+            m_folder.emplace(m_params.OutHtmlDir);
         }
         if (NewMainSection || !m_haveSectionBase) {
             ChooseSectionBase();
             m_site.StartSection(PageTitle);
         }
         std::string leaf = PageFileLeaf(m_sectionBase, PageNo, m_sectionClash);
-        std::filesystem::path path = PageFilePath(m_params.OutHtmlDir, leaf);
+        std::filesystem::path path = m_folder->PathOf(leaf);
         m_pathsWritten.insert(path.string());
         m_site.AddPage(std::move(leaf));
         m_pagePath = std::move(path);
@@ -293,9 +293,8 @@ private:
         for (m_sectionClash = 1; m_site.ReservesBase(m_sectionClash == 1
                                          ? m_sectionBase
                                          : m_sectionBase + "-" + std::to_string(m_sectionClash))
-             || m_pathsWritten.contains(PageFilePath(
-                 m_params.OutHtmlDir, PageFileLeaf(m_sectionBase, PageNo, m_sectionClash))
-                                            .string());
+             || m_pathsWritten.contains(
+                 m_folder->PathOf(PageFileLeaf(m_sectionBase, PageNo, m_sectionClash)).string());
              ++m_sectionClash) { }
     }
 
@@ -360,7 +359,7 @@ private:
     std::string m_sectionBase; // the title's part of its pages' names
     std::int64_t m_sectionClash = 1;
     bool m_haveSectionBase = false;
-    bool m_folderChecked = false;
+    std::optional<PageFolder> m_folder; // once it was found to be there
     std::int64_t m_rowsWalked = 0;
     std::int64_t m_plainFrom = 0; // the rows from here up to m_plainTo are known not to be bold
     std::int64_t m_plainTo = 0;
