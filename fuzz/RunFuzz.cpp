@@ -21,6 +21,7 @@
 #include "workbook/WorkbookFile.h"
 #include "workbook/WorkbookSource.h"
 #include "workbook/XlsWorkbook.h"
+#include "workbook/XlsxSheetRanges.h"
 #include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipArchive.h"
 
@@ -88,6 +89,11 @@ void CheckPages(const fs::path& folder, const std::set<std::string>& reported)
 }
 
 } // namespace
+
+// A streamed .xlsx sheet is parsed in ranges this small, on two threads, so that short inputs are
+// cut at many rows.
+[[maybe_unused]] static const bool kSmallRanges
+    = (quillmere::SetSheetRanges(quillmere::SheetRanges { 40, 2 }), true);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -17,6 +17,7 @@
 #include "fuzz/Packages.h"
 #include "fuzz/ReadEverySheet.h"
 #include "workbook/XlsxSheet.h"
+#include "workbook/XlsxSheetRanges.h"
 #include "workbook/XlsxWorkbook.h"
 
 namespace {
@@ -79,6 +80,11 @@ void CompareMergedAreas(const ZipArchive& archive, const char* part)
     }
 }
 } // namespace
+
+// A streamed .xlsx sheet is parsed in ranges this small, on two threads, so that short inputs are
+// cut at many rows.
+[[maybe_unused]] static const bool kSmallRanges
+    = (quillmere::SetSheetRanges(quillmere::SheetRanges { 40, 2 }), true);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

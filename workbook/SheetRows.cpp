@@ -26,11 +26,17 @@ void SheetStore::HandRowsOn(RowSink& sink, int batchRows)
     assert(m_cells.empty() && batchRows > 0);
     m_sink = &sink;
     m_batchRows = batchRows;
+    // Room given back by an earlier reader's rows has its pages present already.
+    if (Rows room; sink.SpareRoom(room)) {
+        m_cells = std::move(room.m_cells);
+        m_text = std::move(room.m_text);
+        m_rowFonts.swap(room.m_rowFonts);
+    }
 }
 
 void SheetStore::CheckHandedOn(int row)
 {
-    if (row < m_nextRow)
+    if (row < m_openRow)
         ThrowDamaged("строки листа идут не по порядку (строка " + std::to_string(row) + ")");
     if (m_addsSinceCheck >= kAddsBetweenChecks) {
         m_addsSinceCheck = 0;
@@ -41,6 +47,9 @@ void SheetStore::CheckHandedOn(int row)
 
 void SheetStore::EndRow(int row)
 {
+    m_lastEnded = std::max(m_lastEnded, row);
+    if (m_refuseEnded)
+        m_openRow = std::max(m_openRow, row + 1);
     if (!m_sink || row < m_nextRow)
         return;
     if (row - m_nextRow + 1 >= m_batchRows || m_cells.size() >= kMaxBatchCells)
@@ -73,7 +82,54 @@ void SheetStore::HandOn(int lastRow)
     rows.m_defaultFont = m_defaultFont;
     rows.m_cutTexts = m_cutTexts;
     m_nextRow = lastRow + 1;
+    m_openRow = std::max(m_openRow, m_nextRow);
     m_sink->Take(std::move(rows));
+}
+
+void SheetStore::HandOnAdded()
+{
+    assert(m_sink);
+    int last = m_lastEnded;
+    for (const Cell& cell : m_cells)
+        last = std::max(last, static_cast<int>(cell.row));
+    for (const auto& [row, font] : m_rowFonts)
+        last = std::max(last, static_cast<int>(row));
+    if (last >= m_nextRow)
+        HandOn(last);
+}
+
+int SheetStore::Rows::FirstFilledRow() const
+{
+    const auto cellRow = m_cells.empty() ? 0u : m_cells[0].row;
+    const auto fontRow = m_rowFonts.empty() ? 0u : m_rowFonts.front().first;
+    if (cellRow == 0 || fontRow == 0)
+        return static_cast<int>(std::max(cellRow, fontRow));
+    return static_cast<int>(std::min(cellRow, fontRow));
+}
+
+bool SheetStore::PassOn(Rows&& rows, std::uint64_t cutTextsBefore, Overlap overlap)
+{
+    assert(m_sink);
+    const auto next = static_cast<std::uint32_t>(m_nextRow);
+    const int filled = rows.FirstFilledRow();
+    if (filled != 0 && filled < m_nextRow) {
+        if (overlap == Overlap::Refuse)
+            return false;
+        // Sorted: the rows passed on before are a stretch at the front. Their texts stay unused.
+        const Cell* keep = std::partition_point(rows.m_cells.begin(), rows.m_cells.end(),
+            [next](const Cell& cell) { return cell.row < next; });
+        const auto dropped = static_cast<std::size_t>(keep - rows.m_cells.begin());
+        std::memmove(rows.m_cells.data(), keep, (rows.m_cells.size() - dropped) * sizeof(Cell));
+        rows.m_cells.resize(rows.m_cells.size() - dropped);
+        std::erase_if(rows.m_rowFonts, [next](const auto& entry) { return entry.first < next; });
+    }
+    rows.m_firstRow = m_nextRow;
+    rows.m_lastRow = std::max(rows.m_lastRow, m_nextRow - 1);
+    rows.m_cutTexts += cutTextsBefore;
+    m_cutTexts = rows.m_cutTexts;
+    m_nextRow = m_openRow = rows.m_lastRow + 1;
+    m_sink->Take(std::move(rows));
+    return true;
 }
 
 void SheetStore::Rows::Clear()

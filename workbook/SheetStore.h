@@ -158,6 +158,8 @@ public:
         {
             return m_cells.empty() ? 0 : static_cast<int>(m_cells[m_cells.size() - 1].row);
         }
+        // The row of the first cell or row font, 0 for none.
+        int FirstFilledRow() const;
         // What the rows hold in memory, for bounding the batches on their way.
         std::size_t Bytes() const
         {
@@ -205,6 +207,31 @@ public:
     void EndRow(int row);
     // Whether HandRowsOn was called: the texts of rows handed on go with them.
     bool HandsRowsOn() const { return m_sink != nullptr; }
+    RowSink* Sink() const { return m_sink; }
+    int BatchRows() const { return m_batchRows; }
+
+    // A sheet read in stretches, each by a store of its own, hands the stretches' rows on through
+    // one store, in order. A stretch's store ends with HandOnAdded; the checks of row order must
+    // then not hang on where its batches happen to end, hence RefuseEndedRows.
+    //
+    // From now on a cell or row font for a row at or before one already ended is damage, as if
+    // every row were handed on at its end.
+    void RefuseEndedRows() { m_refuseEnded = true; }
+    // Hands on every row added so far: up to the later of the last row ended and the last row
+    // with a cell or font (Finish hands on up to the edge).
+    void HandOnAdded();
+    // The highest row ended so far, 0 for none.
+    int LastEndedRow() const { return m_lastEnded; }
+    // What to do with cells and row fonts of rows passed on before: refuse the rows, or leave
+    // those out (a read started again from the part's start gives them a second time).
+    enum class Overlap { Refuse, LeaveOut };
+    // Hands on `rows`, which another store with a sink of the caller's handed on, as if this
+    // store had read them: they follow the rows handed on before, and their count of cut texts
+    // goes on from `cutTextsBefore`. False, with nothing handed on, when they are refused.
+    bool PassOn(Rows&& rows, std::uint64_t cutTextsBefore, Overlap overlap);
+    // The column widths and fonts as they stand went on with an earlier stretch's rows: only
+    // later changes go with these.
+    void ColumnsHandedOnAlready() { m_columnsChanged = false; }
 
     // A pending cell of a batch the window end takes: the reader's number for its text and its
     // font, and what `resolve` makes of them, its text and a font of the window. A text
@@ -248,7 +275,7 @@ private:
     // and then it asks the sink whether to stop.
     void CheckNotHandedOn(int row)
     {
-        if (m_sink && (row < m_nextRow || ++m_addsSinceCheck >= kAddsBetweenChecks)) [[unlikely]]
+        if (m_sink && (row < m_openRow || ++m_addsSinceCheck >= kAddsBetweenChecks)) [[unlikely]]
             CheckHandedOn(row);
     }
     void CheckHandedOn(int row);
@@ -299,6 +326,11 @@ private:
     RowSink* m_sink = nullptr;
     int m_batchRows = 0;
     int m_nextRow = 1;
+    // Rows before this one take no more cells: those handed on, and with RefuseEndedRows those
+    // ended too.
+    int m_openRow = 1;
+    bool m_refuseEnded = false;
+    int m_lastEnded = 0;
     std::size_t m_fontsHandedOn = 0;
     bool m_columnsChanged = true;
     std::uint32_t m_addsSinceCheck = 0;

@@ -17,8 +17,9 @@ public:
         ReadRepairs repairs;
     };
 
-    Queue(std::size_t maxBytes, std::function<ReadRepairs()> repairs)
+    Queue(std::size_t maxBytes, std::size_t spareRooms, std::function<ReadRepairs()> repairs)
         : m_maxBytes(maxBytes)
+        , m_spareRooms(spareRooms)
         , m_repairs(std::move(repairs))
     { }
 
@@ -53,7 +54,7 @@ public:
     {
         rows.Clear();
         const std::lock_guard lock(m_mutex);
-        if (!m_ended && !m_stopped && m_spare.size() < kSpareRooms)
+        if (!m_ended && !m_stopped && m_spare.size() < m_spareRooms)
             m_spare.push_back(std::move(rows));
     }
 
@@ -105,11 +106,8 @@ public:
     }
 
 private:
-    // One batch's room in use by the reader while the window takes another is the steady state
-    // when the run is the slower end; a second spare covers the turns when it is not.
-    static constexpr std::size_t kSpareRooms = 2;
-
     const std::size_t m_maxBytes;
+    const std::size_t m_spareRooms;
     const std::function<ReadRepairs()> m_repairs;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -127,7 +125,7 @@ private:
 StreamedSheet::StreamedSheet(
     int maxRows, int maxColumns, StreamLimits limits, SheetStreamParts parts)
     : m_window(maxRows, maxColumns)
-    , m_queue(std::make_unique<Queue>(limits.queuedBytes, parts.repairs))
+    , m_queue(std::make_unique<Queue>(limits.queuedBytes, parts.spareRooms, parts.repairs))
     , m_parts(std::move(parts))
     , m_reader(std::make_unique<SheetStore>(maxRows, maxColumns))
     , m_streamed(true)

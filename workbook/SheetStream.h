@@ -45,6 +45,11 @@ struct SheetStreamParts {
     std::function<int()> estimatedLastRow;
     // What the reader has mended so far; asked on the reader thread as each batch is handed on.
     std::function<ReadRepairs()> repairs;
+    // The rooms of batches the run has taken kept for the reader to fill again: fresh memory
+    // costs a fault a page. For a reader that fills one batch at a time, one in use while the
+    // window takes another is the steady state when the run is the slower end, and a second
+    // covers the turns when it is not; a reader that fills several at once needs more.
+    std::size_t spareRooms = 2;
 };
 
 // One sheet read ahead of the run on a thread of its own, or one loaded whole. Rows come as the

@@ -69,6 +69,8 @@ public:
     MergedAreaList merges { kMaxRows, kMaxColumns };
 
     XlsxSheetRead Take() { return { merges.Take() }; }
+    // Among the rows of the cells' area, outside any cell.
+    bool BetweenRows() const { return m_inSheetData && !m_inCell; }
 
     void StartTag(std::string_view name, const XmlAttributes& attributes) override
     {
@@ -428,11 +430,43 @@ private:
 
 } // namespace
 
+struct XlsxSheetParser::State {
+    State(std::string_view partName, SheetStore& store, const std::vector<CellFormat>& formats,
+        bool date1904, ReadRepairs& repairs)
+        : handler(store, formats, date1904, repairs)
+        , parser(partName, handler)
+    { }
+    SheetHandler handler;
+    XmlPartParser parser;
+};
+
+XlsxSheetParser::XlsxSheetParser(std::string_view partName, SheetStore& store,
+    const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs)
+    : m_state(std::make_unique<State>(partName, store, formats, date1904, repairs))
+{ }
+
+XlsxSheetParser::~XlsxSheetParser() = default;
+
+bool XlsxSheetParser::Feed(std::string_view bytes) { return m_state->parser.Feed(bytes); }
+
+void XlsxSheetParser::Finish() { m_state->parser.Finish(); }
+
+bool XlsxSheetParser::BetweenRowsAs(const XlsxSheetParser& other) const
+{
+    const XmlTokenizer& tokenizer = m_state->parser.Tokenizer();
+    return m_state->handler.BetweenRows() && !tokenizer.HoldsUnfinished()
+        && tokenizer.SameOpenElements(other.m_state->parser.Tokenizer());
+}
+
+XlsxSheetRead XlsxSheetParser::Take() { return m_state->handler.Take(); }
+
 XlsxSheetRead ReadXlsxSheet(const ZipArchive& archive, std::string_view part, SheetStore& store,
     const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs)
 {
-    SheetHandler sheet(store, formats, date1904, repairs);
-    ParseXmlEntry(archive, part, sheet);
+    ZipEntryReader reader = archive.OpenEntry(part);
+    XlsxSheetParser sheet(reader.Name(), store, formats, date1904, repairs);
+    if (ReadEntryChunks(reader, [&sheet](std::string_view bytes) { return sheet.Feed(bytes); }))
+        sheet.Finish();
     return sheet.Take();
 }
 

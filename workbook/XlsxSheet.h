@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,30 @@ void AddMergedArea(const XmlAttributes& attributes, MergedAreaList& merges);
 // What reading a worksheet part leaves for the workbook to finish once the shared strings are in.
 struct XlsxSheetRead {
     std::vector<MergedArea> merges;
+};
+
+// A worksheet part parsed from its bytes, fed in order, into a store, as ReadXlsxSheet reads it.
+// Failures as ReadXlsxSheet's.
+class XlsxSheetParser final {
+public:
+    XlsxSheetParser(std::string_view partName, SheetStore& store,
+        const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs);
+    ~XlsxSheetParser();
+    XlsxSheetParser(const XlsxSheetParser&) = delete;
+    XlsxSheetParser& operator=(const XlsxSheetParser&) = delete;
+
+    // False once nothing more of the part is needed (the rest is then not read).
+    bool Feed(std::string_view bytes);
+    void Finish();
+    // Whether every byte fed is parsed and the parse stands between two rows of the cells' area
+    // inside the same elements as `other`: a parse of the same part that is fed what follows
+    // after `other`'s bytes reads it as this one would.
+    bool BetweenRowsAs(const XlsxSheetParser& other) const;
+    XlsxSheetRead Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // Reads the worksheet part into the store; cells of shared strings are left pending for

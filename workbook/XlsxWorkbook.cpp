@@ -19,6 +19,7 @@
 #include "workbook/OpcPackage.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XlsxSheet.h"
+#include "workbook/XlsxSheetRanges.h"
 #include "workbook/XlsxStrings.h"
 #include "workbook/XlsxStyles.h"
 #include "workbook/XmlParts.h"
@@ -282,8 +283,16 @@ public:
               });
 
         SheetStreamParts parts;
-        parts.read = [this, part](SheetStore& store) {
-            ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
+        const std::optional<SheetRanges> ranges = SheetRangesToUse();
+        StreamLimits queued = limits;
+        if (ranges)
+            queued.queuedBytes = std::min(queued.queuedBytes, ranges->queuedBytes);
+        parts.read = [this, part, ranges](SheetStore& store) {
+            if (ranges)
+                ReadXlsxSheetInRanges(
+                    m_archive, part, store, *m_formats, m_date1904, m_repairs, *ranges);
+            else
+                ReadXlsxSheet(m_archive, part, store, *m_formats, m_date1904, m_repairs);
             store.Finish();
         };
         parts.ready = [state = state.get()] {
@@ -300,11 +309,13 @@ public:
                   ResolveSharedStrings(*state, window, cells);
               };
         parts.repairs = [this] { return m_repairs; };
+        if (ranges)
+            parts.spareRooms = ranges->spareRooms;
         parts.merges = &state->outline.merges;
         parts.statedLastRow = [state = state.get()] { return state->outline.statedLastRow; };
         parts.state = std::move(state);
         return std::make_unique<StreamedSheet>(
-            kXlsxMaxRows, kXlsxMaxColumns, limits, std::move(parts));
+            kXlsxMaxRows, kXlsxMaxColumns, queued, std::move(parts));
     }
 
 private:

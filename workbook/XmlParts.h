@@ -30,6 +30,7 @@ public:
     void Finish();
     // Whether a name held a character past ASCII (see XmlTokenizer).
     bool SawNonAsciiName() const { return m_tokenizer.SawNonAsciiName(); }
+    const XmlTokenizer& Tokenizer() const { return m_tokenizer; }
     // For a parse that starts inside the part: the lines before its first byte, so that a
     // message names the part's own line.
     void CountLinesBefore(std::uint64_t lines) { m_linesBefore = lines; }

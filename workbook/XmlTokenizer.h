@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,20 @@ public:
     }
     // Whether a name held a byte past ASCII (the only names expat may refuse and this accepts).
     bool SawNonAsciiName() const { return m_sawNonAsciiName; }
+    // Whether the end of the bytes fed so far is kept for the next piece (a token or reference
+    // that they end inside).
+    bool HoldsUnfinished() const { return !m_pending.empty(); }
+    // Whether both stand at the same place of a document's structure: in the same part of it,
+    // inside the same open elements, neither stopped. A parse that has read all its bytes there
+    // could go on as the other.
+    bool SameOpenElements(const XmlTokenizer& other) const
+    {
+        return m_where == other.m_where && !m_stopped && !other.m_stopped
+            && m_depth == other.m_depth && m_namesSize == other.m_namesSize
+            && std::equal(
+                m_nameStarts.begin(), m_nameStarts.begin() + m_depth, other.m_nameStarts.begin())
+            && std::equal(m_names.begin(), m_names.begin() + m_namesSize, other.m_names.begin());
+    }
 
 private:
     enum class Where { Start, Declaration, Prolog, Content, Epilog };
