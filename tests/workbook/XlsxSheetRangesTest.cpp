@@ -1,6 +1,7 @@
 #include "workbook/XlsxSheetRanges.h"
 
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ class WindowSink final : public SheetStore::RowSink {
 public:
     void Take(SheetStore::Rows&& rows) override
     {
+        std::vector<std::string> texts; // alive until the window has copied them
         window.TakeRows(std::move(rows),
-            [](SheetStore&, std::uint32_t pending, SheetStore::FontId font, std::string& scratch) {
-                scratch = "s" + std::to_string(pending);
-                return std::make_pair(std::string_view(scratch), font);
+            [&texts](SheetStore&, std::span<SheetStore::PendingCell> cells) {
+                texts.reserve(cells.size());
+                for (SheetStore::PendingCell& cell : cells) {
+                    texts.push_back("s" + std::to_string(cell.pending));
+                    cell.text = texts.back();
+                }
             },
             {});
     }
