@@ -13,8 +13,9 @@ namespace quillmere {
 // WorkbookReadError when the file is no such book, needs another password, or is broken.
 std::unique_ptr<WorkbookSource> OpenXlsWorkbook(const std::filesystem::path& file);
 
-// The same on bytes already in memory, for tests and fuzzing: the whole OLE2 file, or the
-// BIFF Workbook stream alone. Both fail as OpenXlsWorkbook does.
+// The same on bytes already in memory, for tests and fuzzing: the whole OLE2 file, which must
+// outlive the book (its stream is read from there as it is reached), or the BIFF Workbook
+// stream alone, which is copied. Both fail as OpenXlsWorkbook does.
 std::unique_ptr<WorkbookSource> OpenXlsWorkbookFromBytes(std::string_view fileBytes);
 std::unique_ptr<WorkbookSource> OpenBiffWorkbookStream(std::string_view stream);
 
