@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "workbook/OdsNames.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlValues.h"
 
@@ -28,28 +29,28 @@ void OdsCellText::Reset(CellFont cellFont, bool keepText)
 
 OdsCellText::Content OdsCellText::Start(std::string_view name, const XmlAttributes& attributes)
 {
-    if (name == "text:p" || name == "text:h") {
+    if (NameIs(name, "text:p") || NameIs(name, "text:h")) {
         if (m_paragraphs++ > 0)
             Append("\n"); // each paragraph of a cell is a line of its text
         m_inParagraph = true;
-    } else if (name == "text:span") {
-        const std::string_view* style = attributes.Find("text:style-name");
+    } else if (NameIs(name, "text:span")) {
+        const std::string_view* style = FindNamed(attributes, "text:style-name");
         const CellFont outer = m_spans.empty() ? m_cellFont : m_spans.back();
         m_spans.push_back(style ? m_styles.TextFontOf(*style, outer) : outer);
-    } else if (name == "text:s") {
-        const std::string_view* c = attributes.Find("text:c");
+    } else if (NameIs(name, "text:s")) {
+        const std::string_view* c = FindNamed(attributes, "text:c");
         const auto count = ParseXmlInteger(c ? *c : std::string_view());
         const long long spaces = count ? std::clamp<long long>(*count, 0, 65535) : 1;
         m_spaceBytes += static_cast<std::uint64_t>(spaces);
         if (m_spaceBytes > kMaxSpaceBytes)
             ThrowDamaged("content.xml: слишком много пробелов");
         AppendSpaces(static_cast<std::size_t>(spaces));
-    } else if (name == "text:tab") {
+    } else if (NameIs(name, "text:tab")) {
         Append("\t");
-    } else if (name == "text:line-break") {
+    } else if (NameIs(name, "text:line-break")) {
         Append("\n"); // a line break inside a cell is LF, as .xlsx and .xls store it
-    } else if (name == "office:annotation" || name.starts_with("draw:") || name == "table:table"
-        || name == "text:note") {
+    } else if (NameIs(name, "office:annotation") || name.starts_with("draw:")
+        || NameIs(name, "table:table") || NameIs(name, "text:note")) {
         return Content::Skip; // comments, drawings and notes are not the cell's value
     }
     return Content::Text;
@@ -57,9 +58,9 @@ OdsCellText::Content OdsCellText::Start(std::string_view name, const XmlAttribut
 
 void OdsCellText::End(std::string_view name)
 {
-    if (name == "text:span" && !m_spans.empty())
+    if (NameIs(name, "text:span") && !m_spans.empty())
         m_spans.pop_back();
-    else if (name == "text:p" || name == "text:h")
+    else if (NameIs(name, "text:p") || NameIs(name, "text:h"))
         m_inParagraph = false;
 }
 

@@ -2,31 +2,36 @@
 #include "workbook/OdsCellValue.h"
 
 #include <array>
-#include <utility>
 
 #include "workbook/CellValues.h"
+#include "workbook/OdsNames.h"
 #include "workbook/XmlValues.h"
 
 namespace quillmere {
 
 namespace {
 
+// By length first: every cell that holds a value names its type.
 OdsValueType ValueTypeOf(std::string_view name)
 {
-    static constexpr std::array<std::pair<std::string_view, OdsValueType>, 7> kTypes = { {
-        { "float", OdsValueType::Float },
-        { "string", OdsValueType::String },
-        { "percentage", OdsValueType::Percentage },
-        { "currency", OdsValueType::Currency },
-        { "date", OdsValueType::Date },
-        { "time", OdsValueType::Time },
-        { "boolean", OdsValueType::Boolean },
-    } };
-    for (const auto& [typeName, type] : kTypes) {
-        if (name == typeName)
-            return type;
+    switch (name.size()) {
+    case 4:
+        return NameIs(name, "date") ? OdsValueType::Date
+            : NameIs(name, "time")  ? OdsValueType::Time
+                                    : OdsValueType::None;
+    case 5:
+        return NameIs(name, "float") ? OdsValueType::Float : OdsValueType::None;
+    case 6:
+        return NameIs(name, "string") ? OdsValueType::String : OdsValueType::None;
+    case 7:
+        return NameIs(name, "boolean") ? OdsValueType::Boolean : OdsValueType::None;
+    case 8:
+        return NameIs(name, "currency") ? OdsValueType::Currency : OdsValueType::None;
+    case 10:
+        return NameIs(name, "percentage") ? OdsValueType::Percentage : OdsValueType::None;
+    default:
+        return OdsValueType::None;
     }
-    return OdsValueType::None;
 }
 
 constexpr std::size_t kValueTypes = static_cast<std::size_t>(OdsValueType::String) + 1;
@@ -34,10 +39,11 @@ constexpr std::size_t kValueTypes = static_cast<std::size_t>(OdsValueType::Strin
 constexpr std::size_t Index(OdsValueType type) { return static_cast<std::size_t>(type); }
 
 // Keeps `value` in `kept` when the attribute is the one named.
-bool Take(std::string_view name, std::string_view wanted, const std::string_view* value,
-    const std::string_view*& kept)
+template <std::size_t N>
+[[gnu::always_inline]] inline bool Take(std::string_view name, const char (&wanted)[N],
+    const std::string_view* value, const std::string_view*& kept)
 {
-    if (name != wanted)
+    if (!NameIs(name, wanted))
         return false;
     kept = value;
     return true;
@@ -64,13 +70,13 @@ OdsCellAttributes ReadOdsCellAttributes(const XmlAttributes& attributes)
             Take(name, "table:style-name", value, cell.style);
             break;
         case 17:
-            if (name == "office:value-type")
+            if (NameIs(name, "office:value-type"))
                 officeType = *value;
             else if (!Take(name, "office:date-value", value, values[Index(OdsValueType::Date)]))
                 Take(name, "office:time-value", value, values[Index(OdsValueType::Time)]);
             break;
         case 18:
-            if (name == "calcext:value-type")
+            if (NameIs(name, "calcext:value-type"))
                 error = *value == "error";
             break;
         case 19:
@@ -97,31 +103,36 @@ OdsCellAttributes ReadOdsCellAttributes(const XmlAttributes& attributes)
     return cell;
 }
 
-std::optional<std::string> OdsStoredValue(OdsValueType type, std::string_view value)
+bool OdsStoredValue(OdsValueType type, std::string_view value, std::string& text)
 {
     switch (type) {
     case OdsValueType::Float:
     case OdsValueType::Percentage:
     case OdsValueType::Currency:
-        return FormatXmlNumber(value);
+        text.assign(value); // formatted where it is: most numbers are written as they are shown
+        return FormatXmlNumberInPlace(text);
     case OdsValueType::Date:
-        if (std::string date = FormatIsoDate(value); !date.empty())
-            return date;
-        break;
+        text = FormatIsoDate(value);
+        return !text.empty();
     case OdsValueType::Time:
-        if (const auto days = IsoTimeSerial(value))
-            return FormatDateSerial(*days, false);
+        if (const auto days = IsoTimeSerial(value)) {
+            text = FormatDateSerial(*days, false);
+            return true;
+        }
         break;
     case OdsValueType::Boolean:
-        if (const auto flag = ParseXmlBool(value))
-            return std::string(BooleanText(*flag));
+        if (const auto flag = ParseXmlBool(value)) {
+            text.assign(BooleanText(*flag));
+            return true;
+        }
         break;
     case OdsValueType::String:
-        return ToCp1251Text(value);
+        text = ToCp1251Text(value);
+        return true;
     case OdsValueType::None:
         break;
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace quillmere

@@ -1,7 +1,6 @@
 // What the attributes of an .ods cell say of it: its repeat, style and stored value.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +23,9 @@ struct OdsCellAttributes {
 // names one twice). A formula's error result (calcext:value-type="error") stores no value.
 OdsCellAttributes ReadOdsCellAttributes(const XmlAttributes& attributes);
 
-// The stored value as text, when it gives the cell's text: numbers and dates in the readers'
-// common form, strings as written (in Windows-1251); nullopt when the cell shows its own text.
-std::optional<std::string> OdsStoredValue(OdsValueType type, std::string_view value);
+// The stored value as text into `text` (its room kept from cell to cell), when it gives the cell's
+// text: numbers and dates in the readers' common form, strings as written (in Windows-1251).
+// False when the cell shows its own text; `text` then holds nothing of use.
+bool OdsStoredValue(OdsValueType type, std::string_view value, std::string& text);
 
 } // namespace quillmere

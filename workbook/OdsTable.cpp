@@ -2,8 +2,10 @@
 #include "workbook/OdsTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "workbook/CellValues.h"
 #include "workbook/OdsCellText.h"
 #include "workbook/OdsCellValue.h"
+#include "workbook/OdsNames.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -42,6 +45,26 @@ struct StyleFont {
     CellFont font;
     SheetStore::FontId id = 0;
 };
+
+struct NamedStyleFont {
+    std::string name;
+    StyleFont font;
+};
+
+// Style names are mostly a few letters and a number ("ce3"), compared here byte by byte in line;
+// a call of memcmp would cost more than the compare.
+inline bool SameShortName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > 8)
+        return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 struct NameHash {
     using is_transparent = void;
@@ -82,18 +105,21 @@ public:
             return;
         }
         if (!m_inTable) {
-            m_inTable = m_found = name == "table:table";
+            m_inTable = m_found = NameIs(name, "table:table");
             return;
         }
         if (m_inCell) {
             StartInCell(name, attributes);
-        } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
-            StartCell(name == "table:covered-table-cell", attributes);
-        } else if (name == "table:table-row") {
+        } else if (NameIs(name, "table:table-cell")) {
+            StartCell(false, attributes);
+        } else if (NameIs(name, "table:covered-table-cell")) {
+            StartCell(true, attributes);
+        } else if (NameIs(name, "table:table-row")) {
             StartRow(attributes);
-        } else if (name == "table:table-column") {
+        } else if (NameIs(name, "table:table-column")) {
             Column(attributes);
-        } else if (name == "table:table" || name == "office:forms" || name == "table:shapes") {
+        } else if (NameIs(name, "table:table") || NameIs(name, "office:forms")
+            || NameIs(name, "table:shapes")) {
             m_skipDepth = 1;
         }
     }
@@ -108,15 +134,15 @@ public:
         if (!m_inTable)
             return;
         if (m_inCell) {
-            if (name == "table:table-cell" || name == "table:covered-table-cell") {
+            if (NameIs(name, "table:table-cell") || NameIs(name, "table:covered-table-cell")) {
                 EndCell();
             } else {
                 m_cellText.End(name);
                 SetWantText(m_cellText.WantText());
             }
-        } else if (name == "table:table-row") {
+        } else if (NameIs(name, "table:table-row")) {
             EndRow();
-        } else if (name == "table:table") {
+        } else if (NameIs(name, "table:table")) {
             m_inTable = false;
             if (m_progress)
                 m_progress->tableRead.store(true, std::memory_order_release);
@@ -129,22 +155,23 @@ public:
 private:
     void Column(const XmlAttributes& attributes)
     {
-        const int repeat = Repeat(attributes.Find("table:number-columns-repeated"));
+        const int repeat = Repeat(FindNamed(attributes, "table:number-columns-repeated"));
         const int first = m_nextColumn;
         if (first > kMaxColumns)
             return;
         const int last = std::min(kMaxColumns, first + repeat - 1);
         m_nextColumn = last + 1;
-        const std::string_view* visibility = attributes.Find("table:visibility");
+        const std::string_view* visibility = FindNamed(attributes, "table:visibility");
         if (visibility && *visibility == "collapse") {
             m_store.SetColumnWidth(first, last, 0);
-        } else if (const std::string_view* style = attributes.Find("table:style-name")) {
+        } else if (const std::string_view* style = FindNamed(attributes, "table:style-name")) {
             const auto found = m_styles.columns.find(*style);
             if (found != m_styles.columns.end() && found->second.widthPixels)
                 m_store.SetColumnWidth(
                     first, last, ColumnWidthFromPixels(*found->second.widthPixels));
         }
-        if (const std::string_view* cellStyle = attributes.Find("table:default-cell-style-name")) {
+        if (const std::string_view* cellStyle
+            = FindNamed(attributes, "table:default-cell-style-name")) {
             const SheetStore::FontId font = FontOfStyle(*cellStyle).id;
             m_store.SetColumnFont(first, last, font);
             for (int column = first; column <= last; ++column)
@@ -164,13 +191,13 @@ private:
 
     void StartRow(const XmlAttributes& attributes)
     {
-        m_rowRepeat = Repeat(attributes.Find("table:number-rows-repeated"));
+        m_rowRepeat = Repeat(FindNamed(attributes, "table:number-rows-repeated"));
         m_column = 1;
         m_rowCells.clear();
         m_keepRowText = m_rowRepeat > 1 && m_store.HandsRowsOn();
         m_rowText.clear();
         m_rowFont.reset();
-        if (const std::string_view* style = attributes.Find("table:default-cell-style-name"))
+        if (const std::string_view* style = FindNamed(attributes, "table:default-cell-style-name"))
             m_rowFont = FontOfStyle(*style).id;
     }
 
@@ -240,9 +267,9 @@ private:
         m_cellFont = FontOfCell(cell.style);
         m_valueType = cell.type;
         m_hasValue = cell.value != nullptr;
-        m_stored = m_hasValue ? OdsStoredValue(cell.type, *cell.value) : std::nullopt;
+        m_hasStored = m_hasValue && OdsStoredValue(cell.type, *cell.value, m_stored);
         // A value that gives the cell's text makes the text it shows worth no more than its fonts.
-        m_cellText.Reset(m_cellFont.font, !m_stored);
+        m_cellText.Reset(m_cellFont.font, !m_hasStored);
     }
 
     void StartInCell(std::string_view name, const XmlAttributes& attributes)
@@ -272,11 +299,11 @@ private:
         }
         std::string_view value;
         if (hasContent) {
-            value = m_stored ? std::string_view(*m_stored) : m_cellText.Text();
+            value = m_hasStored ? std::string_view(m_stored) : m_cellText.Text();
             if (value.size() > SheetStore::kMaxCellText)
                 value = value.substr(0, SheetStore::kMaxCellText);
             // Counted once for the cell, however often it is repeated.
-            if (m_stored ? value.size() < m_stored->size() : m_cellText.Cut())
+            if (m_hasStored ? value.size() < m_stored.size() : m_cellText.Cut())
                 m_repairs.Note(Repair::LongCellText);
         }
         const bool fontOfText
@@ -313,11 +340,19 @@ private:
     // cells of a sheet share a few styles, whose chains of parents are walked only then.
     StyleFont FontOfStyle(std::string_view style)
     {
+        // The first few styles met are looked at before any hash: a price list's cells share
+        // two or three, named in thousands of cells each.
+        for (std::size_t i = 0; i < m_firstStyleCount; ++i) {
+            if (SameShortName(m_firstStyles[i].name, style))
+                return m_firstStyles[i].font;
+        }
         if (const auto found = m_styleFonts.find(style); found != m_styleFonts.end())
             return found->second;
         const CellFont font = m_styles.CellFontOf(style);
         const StyleFont styleFont { font, m_store.AddFont(font) };
-        if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
+        if (m_firstStyleCount < m_firstStyles.size())
+            m_firstStyles[m_firstStyleCount++] = { std::string(style), styleFont };
+        else if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
             m_styleFonts.emplace(style, styleFont);
         return styleFont;
     }
@@ -327,6 +362,8 @@ private:
     ReadRepairs& m_repairs;
     OdsReadProgress* m_progress;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
+    std::array<NamedStyleFont, 8> m_firstStyles;
+    std::size_t m_firstStyleCount = 0;
     std::unordered_map<std::string, StyleFont, NameHash, std::equal_to<>> m_styleFonts;
 
     bool m_inTable = false;
@@ -350,7 +387,8 @@ private:
     int m_cellRepeat = 1;
     StyleFont m_cellFont;
     OdsValueType m_valueType = OdsValueType::None;
-    std::optional<std::string> m_stored; // the text its value gives, if it does
+    bool m_hasStored = false;
+    std::string m_stored; // the text its value gives, if it does
     OdsCellText m_cellText;
 };
 
