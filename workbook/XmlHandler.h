@@ -40,6 +40,8 @@ public:
         m_readableBegin = reinterpret_cast<std::uintptr_t>(readableBegin);
         m_readableEnd = reinterpret_cast<std::uintptr_t>(readableEnd);
     }
+    // Clear for the next tag of the same readable bytes.
+    void ClearList() { m_size = 0; }
     // In line with the tokenizer's tag loop, where a call costs as much as the add: the room of
     // the longest list so far is kept.
     [[gnu::always_inline]] void Add(std::string_view name, std::string_view value)

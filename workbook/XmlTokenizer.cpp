@@ -143,6 +143,7 @@ void XmlTokenizer::Finish()
 std::size_t XmlTokenizer::Parse(Ptr begin, Ptr end)
 {
     m_begin = begin;
+    m_attributes.Clear(reinterpret_cast<const char*>(begin), reinterpret_cast<const char*>(end));
     Ptr p = begin;
     while (p < end && !m_stopped) {
         bool complete = true;

@@ -194,8 +194,7 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
 [[gnu::always_inline]] inline bool XmlTokenizer::ReadStartTag(Ptr& p, Ptr end)
 {
     const Ptr nameStart = p + 1;
-    m_attributes.Clear(
-        reinterpret_cast<const char*>(nameStart), reinterpret_cast<const char*>(end));
+    m_attributes.ClearList(); // the bytes readable past its names and values were set by Parse
     Ptr q = NameEnd(nameStart, end);
     if (q == end)
         return false;
@@ -221,11 +220,14 @@ inline void XmlTokenizer::CheckDuplicateAttributes(Ptr tag)
     }
     if (m_depth >= kMaxDepth)
         Fail(XmlFault::TooDeep, "elements nested too deeply", p);
-    if (m_attributes.Size() == 2) {
-        if (SameName(m_attributes.begin()[0].name, m_attributes.begin()[1].name))
+    if (const std::size_t count = m_attributes.Size(); count > 1) {
+        // Two or three (a cell's r, s and t; a row's) in line, more out of line.
+        const XmlAttributes::Attribute* const a = m_attributes.begin();
+        if (count > 3)
+            CheckDuplicateAttributes(p);
+        else if (SameName(a[0].name, a[1].name)
+            || (count == 3 && (SameName(a[0].name, a[2].name) || SameName(a[1].name, a[2].name))))
             Fail("duplicate attribute", p);
-    } else if (m_attributes.Size() > 2) {
-        CheckDuplicateAttributes(p);
     }
     if (m_where == Where::Prolog)
         m_where = Where::Content;
