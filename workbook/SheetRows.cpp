@@ -189,7 +189,7 @@ void SheetStore::TakeRows(
     // where the batch's text now starts or, while pending, given with the others.
     const std::size_t first = m_cells.size();
     m_cells.Append(rows.m_cells.data(), rows.m_cells.size());
-    m_pending.clear();
+    m_pending.clear(); // after a failure of the last batch's strings
     m_pendingAt.clear();
     for (std::size_t i = first; i < m_cells.size(); ++i) {
         Cell& cell = m_cells[i];
@@ -219,6 +219,19 @@ void SheetStore::TakeRows(
                 std::min(area.lastRow, rows.m_lastRow));
 }
 
+[[gnu::always_inline]] inline bool SheetStore::InPlace(
+    const PendingCell& resolved, std::string_view text)
+{
+    if (!resolved.inPlace)
+        return false;
+    if (!m_inPlace)
+        m_inPlace = resolved.inPlace;
+    // Texts of another stretch, or past 4 GiB of this one, are copied like any.
+    constexpr std::size_t kReach = std::size_t { 1 } << 32;
+    return resolved.inPlace == m_inPlace && text.data() >= m_inPlace
+        && static_cast<std::size_t>(text.data() - m_inPlace) + text.size() < kReach;
+}
+
 void SheetStore::ResolvePending(const PendingText& resolve)
 {
     resolve(*this, m_pending);
@@ -238,18 +251,6 @@ void SheetStore::ResolvePending(const PendingText& resolve)
     }
     m_pending.clear();
     m_pendingAt.clear();
-}
-
-bool SheetStore::InPlace(const PendingCell& resolved, std::string_view text)
-{
-    if (!resolved.inPlace)
-        return false;
-    if (!m_inPlace)
-        m_inPlace = resolved.inPlace;
-    // Texts of another stretch, or past 4 GiB of this one, are copied like any.
-    constexpr std::size_t kReach = std::size_t { 1 } << 32;
-    return resolved.inPlace == m_inPlace && text.data() >= m_inPlace
-        && static_cast<std::size_t>(text.data() - m_inPlace) + text.size() < kReach;
 }
 
 void SheetStore::CompactCells(const Cell* heading, const Cell* headingEnd, const Cell* live)

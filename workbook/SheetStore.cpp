@@ -258,17 +258,28 @@ template <class Less> std::size_t SheetStore::Gallop(std::size_t from, Less less
     return static_cast<std::size_t>(std::partition_point(cells + low, cells + high, less) - cells);
 }
 
-std::uint32_t SheetStore::SeekRow(int row, int column) const
+void SheetStore::ThrowNotHeld(int row) const
+{
+    throw std::logic_error("строка " + std::to_string(row) + " листа "
+        + (row > m_rowsTaken ? "ещё не прочитана" : "уже отпущена"));
+}
+
+// In line: a run asks for one row's cells several times over before it goes on, and then only
+// the checks remain.
+[[gnu::always_inline]] inline std::uint32_t SheetStore::SeekRow(int row, int column) const
 {
     assert(m_finished);
     CheckAddress(row, column);
-    if (row > m_rowsTaken || (row < m_firstKept && row != m_alsoKept))
-        throw std::logic_error("строка " + std::to_string(row) + " листа "
-            + (row > m_rowsTaken ? "ещё не прочитана" : "уже отпущена"));
+    if (row > m_rowsTaken || (row < m_firstKept && row != m_alsoKept)) [[unlikely]]
+        ThrowNotHeld(row);
     const auto wanted = static_cast<std::uint32_t>(row);
-    // A run asks for one row's cells several times over before it goes on.
-    if (wanted == m_seekRow)
-        return wanted;
+    if (wanted != m_seekRow)
+        FindRowStart(wanted);
+    return wanted;
+}
+
+void SheetStore::FindRowStart(std::uint32_t wanted) const
+{
     m_seekRow = wanted;
     const auto rowBefore = [wanted](const Cell& cell) { return cell.row < wanted; };
 
@@ -282,7 +293,6 @@ std::uint32_t SheetStore::SeekRow(int row, int column) const
             - m_cells.begin());
     else
         m_rowStart = Gallop(hint, rowBefore);
-    return wanted;
 }
 
 const SheetStore::Cell* SheetStore::Find(int row, int column) const

@@ -303,6 +303,8 @@ private:
     const Cell* Find(int row, int column) const;
     // Checks that the row may be read and finds where its cells start (m_rowStart).
     std::uint32_t SeekRow(int row, int column) const;
+    [[noreturn]] void ThrowNotHeld(int row) const;
+    void FindRowStart(std::uint32_t row) const;
     // The first index from `from` on whose cell `less` rejects; every cell before `from` is less.
     template <class Less> std::size_t Gallop(std::size_t from, Less less) const;
 
