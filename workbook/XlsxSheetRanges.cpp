@@ -21,8 +21,13 @@ namespace quillmere {
 
 namespace {
 
-// The bytes before the first row are parsed again before every range: they must stay few.
+// The bytes before the first row are parsed again before every range: they must stay few, and a
+// head past kSmallHeadBytes makes the ranges at least kHeadShare times its size. A part is cut
+// into no more than about kManyRanges ranges: the ranges grow with what has been read.
 constexpr std::size_t kMaxHeadBytes = std::size_t { 256 } << 10;
+constexpr std::size_t kSmallHeadBytes = std::size_t { 1 } << 10;
+constexpr std::size_t kHeadShare = 4;
+constexpr std::size_t kManyRanges = 4096;
 // A range that meets no numbered row to end before within this many bytes (and this many times
 // its size) goes to the read on one thread: it would hold too much, and one token of it could
 // pass the tokenizer's limit, which is checked where the pieces fed happen to end.
@@ -102,6 +107,8 @@ private:
     // with nothing stored or mended that every range would store or mend again.
     bool StartRanges(std::string_view head);
     bool TakeRanges(std::string_view bytes);
+    // The size to cut the next range at.
+    std::size_t RangeBytes() const;
     // Starts the parse of the first `size` bytes of m_current as the next range.
     bool Submit(std::size_t size);
     enum class Wait { None, Front, All };
@@ -135,6 +142,7 @@ private:
     std::unique_ptr<XlsxSheetParser> m_probe; // of the head: where every range starts
     std::string m_current;                    // the range being gathered
     std::size_t m_searchFrom = 0;
+    std::size_t m_bytesTaken = 0; // since the head
     std::uint64_t m_cutTextsBefore = 0;
     bool m_anyRange = false;
     // The ranges at the front of m_inFlight that are checked, the row after theirs, the last
@@ -211,8 +219,10 @@ bool RangedRead::StartRanges(std::string_view head)
 bool RangedRead::TakeRanges(std::string_view bytes)
 {
     m_current.append(bytes);
-    while (m_current.size() > m_rangeBytes) {
-        const RowStart start = FindRowStart(m_current, std::max(m_searchFrom, m_rangeBytes), true);
+    m_bytesTaken += bytes.size();
+    const std::size_t rangeBytes = RangeBytes();
+    while (m_current.size() > rangeBytes) {
+        const RowStart start = FindRowStart(m_current, std::max(m_searchFrom, rangeBytes), true);
         if (start.kind != RowStart::Kind::Found) {
             m_searchFrom = start.at;
             break;
@@ -220,9 +230,19 @@ bool RangedRead::TakeRanges(std::string_view bytes)
         if (!Submit(start.at))
             return false;
     }
-    if (m_current.size() > std::max(kMinRangeLimit, kRangeLimitFactor * m_rangeBytes))
+    if (m_current.size() > std::max(kMinRangeLimit, kRangeLimitFactor * rangeBytes))
         return false;
     return HandOver(Wait::None);
+}
+
+std::size_t RangedRead::RangeBytes() const
+{
+    // Every range parses the head once more and costs a store and a hand-over: neither may grow
+    // faster than the part.
+    std::size_t bytes = m_rangeBytes;
+    if (m_head.size() > kSmallHeadBytes)
+        bytes = std::max(bytes, kHeadShare * m_head.size());
+    return std::max(bytes, m_bytesTaken / kManyRanges);
 }
 
 bool RangedRead::Submit(std::size_t size)
