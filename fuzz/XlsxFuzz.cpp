@@ -83,8 +83,14 @@ void CompareMergedAreas(const ZipArchive& archive, const char* part)
 
 // A streamed .xlsx sheet is parsed in ranges this small, on two threads, so that short inputs are
 // cut at many rows.
-[[maybe_unused]] static const bool kSmallRanges
-    = (quillmere::SetSheetRanges(quillmere::SheetRanges { 40, 2 }), true);
+[[maybe_unused]] static const bool kSmallRanges = [] {
+    quillmere::SheetRanges ranges;
+    ranges.rangeBytes = 40;
+    ranges.workers = 2;
+    ranges.minPartBytes = 0;
+    quillmere::SetSheetRanges(ranges);
+    return true;
+}();
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

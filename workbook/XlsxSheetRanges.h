@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,15 @@ namespace quillmere {
 // about `rangeBytes` that each start at a row, and `workers` threads parse one range each.
 // The rows of the ranges parsed and waiting stand in for most of those a stream queues: its
 // queue needs no more than `queuedBytes`. Each range fills a batch's room of its own: the
-// stream keeps `spareRooms` of those the run has taken.
+// stream keeps `spareRooms` of those the run has taken. A part that states fewer inflated bytes
+// than `minPartBytes` is read on one thread: for it the threads' start, the head parsed once a
+// range and a store a range cost about what the ranges save, in time and memory.
 struct SheetRanges {
     std::size_t rangeBytes = std::size_t { 128 } << 10;
     int workers = 3;
     std::size_t queuedBytes = std::size_t { 512 } << 10;
     std::size_t spareRooms = 8;
+    std::uint64_t minPartBytes = std::uint64_t { 64 } << 20;
 };
 
 // The ranges a sheet read uses in this process: those set by SetSheetRanges once it was called,

@@ -283,7 +283,7 @@ public:
               });
 
         SheetStreamParts parts;
-        const std::optional<SheetRanges> ranges = SheetRangesToUse();
+        const std::optional<SheetRanges> ranges = RangesFor(part);
         StreamLimits queued = limits;
         if (ranges)
             queued.queuedBytes = std::min(queued.queuedBytes, ranges->queuedBytes);
@@ -319,6 +319,22 @@ public:
     }
 
 private:
+    // How the part's rows are parsed; nothing for one thread (also where its entry does not
+    // open: the read tells why).
+    std::optional<SheetRanges> RangesFor(const std::string& part) const
+    {
+        std::optional<SheetRanges> ranges = SheetRangesToUse();
+        try {
+            if (ranges
+                && m_archive.OpenEntry(part, EntryCheck::SizesOnly).StatedSize()
+                    < ranges->minPartBytes)
+                ranges.reset();
+        } catch (const WorksheetError&) {
+            ranges.reset();
+        }
+        return ranges;
+    }
+
     // The part of a worksheet that can be read, with the styles read once before it.
     const std::string& PartToRead(std::size_t index)
     {

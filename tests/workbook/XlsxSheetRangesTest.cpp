@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/SmallPackages.h"
+#include "workbook/SheetStream.h"
 #include "workbook/XlsxSheet.h"
+#include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipArchive.h"
 
 namespace quillmere {
@@ -193,6 +195,46 @@ TEST(XlsxSheetRanges, RowsOutOfOrderReadAsOneThreadReadsThemInBatchesOfAnySize)
                     << batchRows << " " << rangeBytes;
         }
     }
+}
+
+TEST(XlsxSheetRanges, StreamOfAWorkbookGivesTheLoadedSheet)
+{
+    // Shared strings, rich text, fonts of formats and rows, widths and merged areas, through the
+    // stream's queue and window, with the room of each range's batch handed back.
+    std::string rows;
+    for (int row = 1; row <= 3000; ++row) {
+        const std::string r = std::to_string(row);
+        rows += "<row r=\"" + r + "\"" + (row % 7 == 0 ? " s=\"1\" customFormat=\"1\"" : "")
+            + "><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(row % 3) + "</v></c><c r=\"B" + r
+            + "\" s=\"" + std::to_string(row % 2) + "\"><v>" + r + "</v></c></row>";
+    }
+    const std::string sheet = "<worksheet><cols><col min=\"2\" max=\"2\" width=\"30\"/></cols>"
+                              "<sheetData>"
+        + rows + "</sheetData><mergeCells><mergeCell ref=\"A10:B12\"/></mergeCells></worksheet>";
+    const std::string strings = "<sst><si><t>a</t></si><si><r><rPr><b/><sz val=\"15\"/></rPr>"
+                                "<t>b</t></r></si><si><t>c</t></si></sst>";
+    const std::string styles = "<styleSheet><fonts><font><sz val=\"11\"/></font><font><b/><sz "
+                               "val=\"13\"/></font></fonts><cellXfs><xf fontId=\"0\"/><xf "
+                               "fontId=\"1\"/></cellXfs></styleSheet>";
+    const std::string package = XlsxPackage(sheet, strings, styles);
+    SheetRanges ranges;
+    ranges.rangeBytes = 300;
+    ranges.minPartBytes = 0;
+    SetSheetRanges(ranges);
+    const auto book = OpenXlsxWorkbook(ZipArchive::FromBytes(package));
+    const SheetStore loaded = book->LoadSheet(0);
+    const auto streamed = book->StreamSheet(0, StreamLimits { 16, 2048, 64 });
+    for (int row = 1; row <= 3001; ++row) {
+        const SheetStore& window = streamed->Through(row);
+        for (int column = 1; column <= 3; ++column) {
+            ASSERT_EQ(window.Text(row, column), loaded.Text(row, column)) << row << " " << column;
+            ASSERT_EQ(window.Font(row, column), loaded.Font(row, column)) << row << " " << column;
+        }
+        ASSERT_EQ(window.ColumnWidth(2), loaded.ColumnWidth(2));
+        streamed->KeepRows(row, 1);
+    }
+    streamed->ReadToEnd();
+    SetSheetRanges(std::nullopt);
 }
 
 } // namespace
