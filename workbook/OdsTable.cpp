@@ -325,8 +325,15 @@ private:
     // A cell's font: its own style's, else its row's, else its column's, else the default's.
     StyleFont FontOfCell(const std::string_view* style)
     {
-        if (style)
-            return FontOfStyle(*style);
+        if (style) {
+            // Cells of a column mostly share a style: the one its last cell had is tried first.
+            std::uint8_t* const hint = m_column < static_cast<int>(m_styleHints.size())
+                ? &m_styleHints[static_cast<std::size_t>(m_column)]
+                : nullptr;
+            if (hint && *hint != 0 && SameShortName(m_firstStyles[*hint - 1u].name, *style))
+                return m_firstStyles[*hint - 1u].font;
+            return FontOfStyle(*style, hint);
+        }
         int id = m_rowFont ? *m_rowFont : -1;
         if (id < 0 && m_column <= kMaxColumns)
             id = m_columnFonts[static_cast<std::size_t>(m_column)];
@@ -337,22 +344,28 @@ private:
     }
 
     // The font of a cell style and its id in the store, worked out once for each style: most
-    // cells of a sheet share a few styles, whose chains of parents are walked only then.
-    StyleFont FontOfStyle(std::string_view style)
+    // cells of a sheet share a few styles, whose chains of parents are walked only then. One of
+    // the first styles found is noted in `hint` (as its place plus one), when given.
+    StyleFont FontOfStyle(std::string_view style, std::uint8_t* hint = nullptr)
     {
         // The first few styles met are looked at before any hash: a price list's cells share
         // two or three, named in thousands of cells each.
         for (std::size_t i = 0; i < m_firstStyleCount; ++i) {
-            if (SameShortName(m_firstStyles[i].name, style))
+            if (SameShortName(m_firstStyles[i].name, style)) {
+                if (hint)
+                    *hint = static_cast<std::uint8_t>(i + 1);
                 return m_firstStyles[i].font;
+            }
         }
         if (const auto found = m_styleFonts.find(style); found != m_styleFonts.end())
             return found->second;
         const CellFont font = m_styles.CellFontOf(style);
         const StyleFont styleFont { font, m_store.AddFont(font) };
-        if (m_firstStyleCount < m_firstStyles.size())
+        if (m_firstStyleCount < m_firstStyles.size()) {
             m_firstStyles[m_firstStyleCount++] = { std::string(style), styleFont };
-        else if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
+            if (hint)
+                *hint = static_cast<std::uint8_t>(m_firstStyleCount);
+        } else if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
             m_styleFonts.emplace(style, styleFont);
         return styleFont;
     }
@@ -364,6 +377,7 @@ private:
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
     std::array<NamedStyleFont, 8> m_firstStyles;
     std::size_t m_firstStyleCount = 0;
+    std::array<std::uint8_t, 64> m_styleHints {}; // by column, 0 for none
     std::unordered_map<std::string, StyleFont, NameHash, std::equal_to<>> m_styleFonts;
 
     bool m_inTable = false;
