@@ -152,6 +152,50 @@ TEST(OdsTable, ReadsTheSameWhereverItsPiecesEnd)
 
 // The rows of an .ods are not stated: they are estimated from how much of content.xml is read,
 // a figure that only grows and ends at the last row that holds a cell.
+// Each cell has the font of its own style, however the styles of a column change from row to row
+// and however many styles the table names: ten styles of sizes 8 to 17 (short names and long ones,
+// two of the same length), each row giving the columns a different one.
+TEST(OdsTable, EveryCellHasTheFontOfItsOwnStyle)
+{
+    const std::vector<std::string> names = { "a", "b", "ce3", "ce4", "Заголовок", "Long-name-1",
+        "Long-name-2", "x", "ce10", "Heading and more" };
+    std::string styles = "<office:automatic-styles>";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        styles += "<style:style style:name=\"" + names[i]
+            + "\" style:family=\"table-cell\"><style:text-properties fo:font-size=\""
+            + std::to_string(8 + i) + "pt\"" + (i % 3 == 0 ? " fo:font-weight=\"bold\"" : "")
+            + "/></style:style>";
+    }
+    styles += "</office:automatic-styles>";
+    const auto styleOf = [&names](int row, int column) {
+        return static_cast<std::size_t>(row * 7 + column * 3) % names.size();
+    };
+    std::string rows;
+    for (int row = 1; row <= 12; ++row) {
+        rows += "<table:table-row>";
+        for (int column = 1; column <= 3; ++column) {
+            rows += "<table:table-cell table:style-name=\"" + names[styleOf(row, column)]
+                + "\" office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p>"
+                  "</table:table-cell>";
+        }
+        rows += "</table:table-row>";
+    }
+    const SheetStore sheet = Book(Content(styles
+                                      + "<office:body><office:spreadsheet><table:table "
+                                        "table:name=\"T\">"
+                                      + rows + "</table:table></office:spreadsheet></office:body>"))
+                                 ->LoadSheet(0);
+    for (int row = 1; row <= 12; ++row) {
+        for (int column = 1; column <= 3; ++column) {
+            SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+            const std::size_t style = styleOf(row, column);
+            const CellFont font = sheet.Font(row, column);
+            EXPECT_NEAR(font.size, static_cast<double>(8 + style), 1e-9); // sizes go through units
+            EXPECT_EQ(font.bold, style % 3 == 0);
+        }
+    }
+}
+
 TEST(OdsTable, EstimatesItsRowsAsTheyAreRead)
 {
     constexpr int kRows = 20000;
