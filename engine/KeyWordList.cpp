@@ -285,7 +285,7 @@ template <class OnWord> void KeyWordList::SplitWords(std::string_view words, OnW
     while (end - at >= 16) {
         unsigned spaces = 0;
         if (!FoldSixteen(at, folded + length, spaces)) {
-            for (const char* const stop = at + 16; at != stop;)
+            for (int i = 0; i < 16; ++i) // each call steps `at` on by one
                 foldOne();
             continue;
         }

@@ -16,12 +16,12 @@
 #include "engine/RunConversion.h"
 #include "engine/WorksheetAccess.h"
 #include "fuzz/Packages.h"
+#include "fuzz/SmallSheetRanges.h"
 #include "project/SettingsCatalogue.h"
 #include "workbook/OdsWorkbook.h"
 #include "workbook/WorkbookFile.h"
 #include "workbook/WorkbookSource.h"
 #include "workbook/XlsWorkbook.h"
-#include "workbook/XlsxSheetRanges.h"
 #include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipArchive.h"
 
@@ -89,17 +89,6 @@ void CheckPages(const fs::path& folder, const std::set<std::string>& reported)
 }
 
 } // namespace
-
-// A streamed .xlsx sheet is parsed in ranges this small, on two threads, so that short inputs are
-// cut at many rows.
-[[maybe_unused]] static const bool kSmallRanges = [] {
-    quillmere::SheetRanges ranges;
-    ranges.rangeBytes = 40;
-    ranges.workers = 2;
-    ranges.minPartBytes = 0;
-    quillmere::SetSheetRanges(ranges);
-    return true;
-}();
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -16,8 +16,8 @@
 #include "engine/WorksheetAccess.h"
 #include "fuzz/Packages.h"
 #include "fuzz/ReadEverySheet.h"
+#include "fuzz/SmallSheetRanges.h"
 #include "workbook/XlsxSheet.h"
-#include "workbook/XlsxSheetRanges.h"
 #include "workbook/XlsxWorkbook.h"
 
 namespace {
@@ -80,17 +80,6 @@ void CompareMergedAreas(const ZipArchive& archive, const char* part)
     }
 }
 } // namespace
-
-// A streamed .xlsx sheet is parsed in ranges this small, on two threads, so that short inputs are
-// cut at many rows.
-[[maybe_unused]] static const bool kSmallRanges = [] {
-    quillmere::SheetRanges ranges;
-    ranges.rangeBytes = 40;
-    ranges.workers = 2;
-    ranges.minPartBytes = 0;
-    quillmere::SetSheetRanges(ranges);
-    return true;
-}();
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -12,7 +12,6 @@
 namespace quillmere {
 
 namespace {
-constexpr std::uint32_t kPendingLength = std::numeric_limits<std::uint32_t>::max();
 // A batch closes at a row end past this many cells even when it has fewer rows than asked.
 constexpr std::size_t kMaxBatchCells = std::size_t { 1 } << 16;
 // The window counts the cells it may give back once per this many rows it moves.
