@@ -169,12 +169,6 @@ void SiteBuilder::EndSection()
 void SiteBuilder::Finish()
 {
     EndSection();
-    PageText index;
-    if (!m_params.IndexFileName.empty()) {
-        std::vector<std::string> text; // megabytes for a large list: moved in, not copied
-        text.push_back(IndexPageText(m_params, m_sections));
-        index.Take(std::move(text));
-    }
     std::vector<SitemapFile> sitemap;
     if (!m_params.SitemapUrl.empty()) {
         std::vector<std::string> leaves;
@@ -184,7 +178,9 @@ void SiteBuilder::Finish()
             leaves.insert(leaves.end(), section.leaves.begin(), section.leaves.end());
         sitemap = SitemapFiles(m_params.SitemapUrl, leaves, LocalDateToday());
     }
-    const std::size_t bytes = HeldBytes(index);
+    std::size_t bytes = 0;
+    for (const SitemapFile& file : sitemap)
+        bytes += file.text.capacity();
     struct Files {
         std::unique_ptr<PageFile> index;
         std::vector<std::unique_ptr<PageFile>> parts;
@@ -192,10 +188,9 @@ void SiteBuilder::Finish()
     auto files = std::make_shared<Files>();
     // All are written whole before any is put in place.
     m_writer.Submit(
-        [this, files, index = std::move(index), sitemap = std::move(sitemap)] {
+        [this, files, sitemap = std::move(sitemap)] {
             if (!m_params.IndexFileName.empty())
-                files->index
-                    = WrittenPage(PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName), index);
+                files->index = WrittenIndex();
             for (const SitemapFile& file : sitemap) {
                 files->parts.push_back(
                     std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, file.name)));
@@ -221,6 +216,17 @@ void SiteBuilder::Abandon()
     m_writer.Wait();
     TellPlaced();
     m_writer.ThrowIfFailed();
+}
+
+// On the writer's thread, while Finish waits: the sections stay as they are.
+std::unique_ptr<PageFile> SiteBuilder::WrittenIndex() const
+{
+    auto file
+        = std::make_unique<PageFile>(PageFilePath(m_params.OutHtmlDir, m_params.IndexFileName),
+            PageFile::Unfinished::Automatic, m_output);
+    WriteIndexPage(m_params, m_sections, [&file](std::string_view piece) { file->Write(piece); });
+    file->Suspend(PageFile::Waiting::Open);
+    return file;
 }
 
 // On the writer's thread.

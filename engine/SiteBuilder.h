@@ -89,6 +89,8 @@ private:
     // On a writer's thread: the page written whole into a file that waits open to be placed.
     std::unique_ptr<PageFile> WrittenPage(
         const std::filesystem::path& path, const PageText& text, const PageText& end = {}) const;
+    // The index page written whole, from the sections, into a file that waits open.
+    std::unique_ptr<PageFile> WrittenIndex() const;
     void Place(PageFile& file);
     void TellPlaced();
 

@@ -6,6 +6,9 @@
 namespace quillmere {
 namespace {
 
+// The list of a large site runs to megabytes: it goes out in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t { 64 } << 10;
+
 void AppendSection(std::string& text, const SiteSection& section)
 {
     text += "<li>";
@@ -44,7 +47,8 @@ KeyWordList IndexKeyWords(const RunParameters& params, const std::vector<SiteSec
 
 } // namespace
 
-std::string IndexPageText(const RunParameters& params, const std::vector<SiteSection>& sections)
+void WriteIndexPage(const RunParameters& params, const std::vector<SiteSection>& sections,
+    const std::function<void(std::string_view)>& write)
 {
     const KeyWordList KeyWords = IndexKeyWords(params, sections);
     std::string text = params.HtmlTop;
@@ -66,13 +70,25 @@ std::string IndexPageText(const RunParameters& params, const std::vector<SiteSec
     if (!params.IndexTitle.empty()) // the pages show their title above the table; so does the index
         text += "<h1>" + params.IndexTitle + "</h1>\n";
     text += "<ul>\n";
-    for (const SiteSection& section : sections)
+    for (const SiteSection& section : sections) {
         AppendSection(text, section);
+        if (text.size() >= kPieceBytes) {
+            write(text);
+            text.clear();
+        }
+    }
     text += "</ul>\n";
     text += params.HtmlAddressRec;
     text += params.HtmlBannerCode;
     text += params.EHtmlBody;
     text += params.HtmlFoot;
+    write(text);
+}
+
+std::string IndexPageText(const RunParameters& params, const std::vector<SiteSection>& sections)
+{
+    std::string text;
+    WriteIndexPage(params, sections, [&text](std::string_view piece) { text += piece; });
     return text;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/RunParameters.h"
@@ -28,7 +30,11 @@ struct SiteSection {
 // with IndexTitle as its heading (when set) and one list item per section linking to its first
 // page, followed by its page numbers when it has more than one and by its subsections linking to
 // their pages, then HtmlAddressRec, HtmlBannerCode, EHtmlBody and HtmlFoot. Titles go in as they
-// are, like on the pages.
+// are, like on the pages. Given to `write` in pieces, one after another, so that the list of a
+// site of many thousand pages is never held whole.
+void WriteIndexPage(const RunParameters& params, const std::vector<SiteSection>& sections,
+    const std::function<void(std::string_view)>& write);
+// WriteIndexPage's pieces joined.
 std::string IndexPageText(const RunParameters& params, const std::vector<SiteSection>& sections);
 
 } // namespace quillmere
