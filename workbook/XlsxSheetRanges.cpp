@@ -34,9 +34,8 @@ constexpr std::size_t kManyRanges = 4096;
 constexpr std::size_t kMinRangeLimit = std::size_t { 1 } << 20;
 constexpr std::size_t kRangeLimitFactor = 4;
 // Ranges parsed or being parsed at a time beyond one per worker (so that a worker that is done
-// finds its next range waiting), and the buffers of ranges handed on kept for the next ones.
+// finds its next range waiting).
 constexpr std::size_t kInFlightBeyondWorkers = 0;
-constexpr std::size_t kSpareBuffers = 1;
 // Checked rows held back beyond this (rows numbered so that the ones checked never get a batch
 // past them) go to the read on one thread instead.
 constexpr std::size_t kMaxHeldBytes = std::size_t { 8 } << 20;
@@ -151,7 +150,6 @@ private:
     int m_checkedNext = 1;
     int m_checkedEnded = 0;
     std::size_t m_heldBytes = 0;
-    std::vector<std::string> m_spareBuffers;
     std::deque<std::unique_ptr<SheetRange>> m_inFlight;
     std::unique_ptr<RangeWorkers> m_workers; // before the ranges they parse when destroyed
 };
@@ -252,14 +250,10 @@ bool RangedRead::Submit(std::size_t size)
         && !HandOver(Wait::Front))
         return false;
     auto range = NewRange();
-    range->bytes = std::move(m_current);
-    m_current.clear();
-    if (!m_spareBuffers.empty()) {
-        m_current = std::move(m_spareBuffers.back());
-        m_spareBuffers.pop_back();
-    }
-    m_current.assign(range->bytes, size);
-    range->bytes.resize(size);
+    // A copy of its own size: the bytes gathered run a whole inflated chunk past the cut, and a
+    // range holding that room until it is handed on would hold megabytes across the ranges.
+    range->bytes.assign(m_current, 0, size);
+    m_current.erase(0, size);
     m_searchFrom = 0;
     if (!m_workers)
         m_workers = std::make_unique<RangeWorkers>(
@@ -341,8 +335,6 @@ bool RangedRead::Check(SheetRange& range)
         m_heldBytes += rows.Bytes();
     }
     m_checkedEnded = std::max(m_checkedEnded, range.lastEnded);
-    if (m_spareBuffers.size() < kSpareBuffers)
-        m_spareBuffers.push_back(std::move(range.bytes));
     range.bytes = {};
     return true;
 }
