@@ -23,8 +23,6 @@ std::string AddressText(int row, int column)
 SheetStore::SheetStore(int maxRows, int maxColumns)
     : m_maxRows(maxRows)
     , m_maxColumns(maxColumns)
-    , m_columnWidths(static_cast<std::size_t>(maxColumns), -1.0)
-    , m_columnFonts(static_cast<std::size_t>(maxColumns), kNoFont)
 {
     assert(maxRows > 0 && maxColumns > 0 && maxColumns <= 65535);
     m_defaultFont = AddFont({});
@@ -64,8 +62,11 @@ void SheetStore::SetColumnFont(int firstColumn, int lastColumn, FontId font)
     const int first = std::max(firstColumn, 1);
     const int last = std::min(lastColumn, m_maxColumns);
     m_columnsChanged = true;
-    for (int column = first; column <= last; ++column)
-        m_columnFonts[column - 1] = font;
+    if (first > last)
+        return;
+    if (m_columnFonts.size() < static_cast<std::size_t>(last))
+        m_columnFonts.resize(static_cast<std::size_t>(last), kNoFont);
+    std::fill(m_columnFonts.begin() + (first - 1), m_columnFonts.begin() + last, font);
 }
 
 void SheetStore::SetDefaultColumnWidth(double width)
@@ -79,8 +80,12 @@ void SheetStore::SetColumnWidth(int firstColumn, int lastColumn, double width)
     const int first = std::max(firstColumn, 1);
     const int last = std::min(lastColumn, m_maxColumns);
     m_columnsChanged = true;
-    for (int column = first; column <= last; ++column)
-        m_columnWidths[column - 1] = std::max(width, 0.0);
+    if (first > last)
+        return;
+    if (m_columnWidths.size() < static_cast<std::size_t>(last))
+        m_columnWidths.resize(static_cast<std::size_t>(last), -1.0);
+    std::fill(
+        m_columnWidths.begin() + (first - 1), m_columnWidths.begin() + last, std::max(width, 0.0));
 }
 
 std::string_view SheetStore::Capped(std::string_view textCp1251)
@@ -349,15 +354,17 @@ CellFont SheetStore::Font(int row, int column) const
             });
     if (rowFont != m_rowFonts.end() && rowFont->first == static_cast<std::uint32_t>(row))
         return m_fonts[rowFont->second];
-    if (const int font = m_columnFonts[column - 1]; font != kNoFont)
-        return m_fonts[font];
+    const auto index = static_cast<std::size_t>(column - 1);
+    if (index < m_columnFonts.size() && m_columnFonts[index] != kNoFont)
+        return m_fonts[static_cast<std::size_t>(m_columnFonts[index])];
     return m_fonts[m_defaultFont];
 }
 
 double SheetStore::ColumnWidth(int column) const
 {
     CheckAddress(1, column);
-    const double width = m_columnWidths[column - 1];
+    const auto index = static_cast<std::size_t>(column - 1);
+    const double width = index < m_columnWidths.size() ? m_columnWidths[index] : -1.0;
     return width < 0 ? m_defaultWidth : width;
 }
 

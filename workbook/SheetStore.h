@@ -318,7 +318,9 @@ private:
     FontId m_defaultFont = 0;
     double m_defaultWidth = 8.43;
     std::vector<std::pair<std::uint32_t, FontId>> m_rowFonts; // sorted by Finish, one per row
-    // Indexed by column - 1; a width < 0 or a font of kNoFont means none of its own.
+    // Indexed by column - 1, up to the last column that has a width or font set: past it, and
+    // where a width is < 0 or a font kNoFont, a column has none of its own. Most sheets set a
+    // few columns, and a store is made per range of a sheet read in ranges.
     std::vector<double> m_columnWidths;
     std::vector<int> m_columnFonts;
     bool m_finished = false;

@@ -74,6 +74,8 @@ TEST(SheetStore, TakesFontFromCellThenRowThenColumnThenDefault)
         { 4, 3, { 12, false } }, // an empty cell in a formatted row
         { 5, 3, { 9, true } },   // an empty cell in a formatted column
         { 5, 1, { 10, false } },
+        { 5, 4, { 10, false } },  // past the last column with a font of its own
+        { 5, 10, { 10, false } }, // at the edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -99,11 +101,18 @@ TEST(SheetStore, GivesDefaultWidthToColumnsWithoutOne)
     sheet.SetColumnWidth(2, 4, 20);
     sheet.SetColumnWidth(3, 3, 0);       // hidden
     sheet.SetColumnWidth(250, 300, 5.5); // clamped at the edge
+    sheet.SetColumnWidth(6, 5, 1);       // no columns
     sheet.Finish();
     EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 10.71);
     EXPECT_DOUBLE_EQ(sheet.ColumnWidth(2), 20);
     EXPECT_DOUBLE_EQ(sheet.ColumnWidth(3), 0);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(5), 10.71);
+    EXPECT_DOUBLE_EQ(sheet.ColumnWidth(6), 10.71);
     EXPECT_DOUBLE_EQ(sheet.ColumnWidth(256), 5.5);
+
+    SheetStore plain(10, 16384);
+    plain.Finish();
+    EXPECT_DOUBLE_EQ(plain.ColumnWidth(16384), 8.43);
 }
 
 TEST(SheetStore, RejectsAddressesOutsideTheEdge)
