@@ -335,7 +335,9 @@ bool RangedRead::Check(SheetRange& range)
         m_heldBytes += rows.Bytes();
     }
     m_checkedEnded = std::max(m_checkedEnded, range.lastEnded);
-    range.bytes = {};
+    // Its rows are parsed: the range may wait a batch longer to be handed on, but not its bytes.
+    // (Assigning an empty string would keep the room.)
+    std::string().swap(range.bytes);
     return true;
 }
 
