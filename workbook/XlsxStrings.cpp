@@ -23,6 +23,7 @@ constexpr std::size_t kMaxSharedFonts = 4096;
 // part: an item takes at least five bytes (<si/>), a rich one with text 24.
 constexpr std::size_t kMaxStrings = std::size_t { 1 } << 30;
 constexpr std::size_t kMaxRichStrings = std::size_t { 1 } << 28;
+constexpr std::uint32_t kNarrow = std::numeric_limits<std::uint32_t>::max();
 
 class SharedStringsHandler final : public XmlHandler {
 public:
@@ -192,7 +193,10 @@ void StringCollector::Finish()
 
 SharedStrings::SharedStrings()
     : m_text(kMaxStringBytes + SheetStore::kMaxCellText + 1)
+    , m_groups(kMaxStrings / kGroupSize)
     , m_ends(kMaxStrings)
+    // A wide group's text passes kWideEnd bytes, and the groups' texts do not overlap.
+    , m_wideEnds((kMaxStringBytes / kWideEnd + 1) * kGroupSize)
     , m_rich(kMaxRichStrings)
     , m_fonts(kMaxRichStrings)
 { }
@@ -210,16 +214,52 @@ void SharedStrings::Add(std::string_view text, bool cut, const RichFont* rich)
         ThrowDamaged("общие строки занимают больше 4 ГиБ");
     if (rich)
         AddRich(*rich);
+    const std::uint32_t begin = m_textEnd;
     m_textEnd += static_cast<std::uint32_t>(text.size());
     // A cut string keeps one byte past the cap, so that the store cuts and counts it in each
     // cell that shows it, as it does any other text past the cap.
     if (cut)
         m_text[m_textEnd++] = ' ';
-    m_ends.Commit(std::size_t { m_count } + 1);
-    m_ends[m_count] = m_textEnd;
+    AddEnd(begin);
     m_published.store(++m_count, std::memory_order_release);
     if (m_count % kNotifyEvery == 0)
         Notify();
+}
+
+// The end of the string m_count, whose text starts at `begin` and ends at m_textEnd.
+void SharedStrings::AddEnd(std::uint32_t begin)
+{
+    const std::uint32_t within = m_count % kGroupSize;
+    if (within == 0) {
+        m_groups.Commit(std::size_t { m_count / kGroupSize } + 1);
+        m_groups[m_count / kGroupSize] = { begin, kNarrow };
+    }
+    m_ends.Commit(std::size_t { m_count } + 1);
+    Group& group = m_groups[m_count / kGroupSize];
+    if (m_textEnd - group.start < kWideEnd) {
+        m_ends[m_count] = static_cast<std::uint16_t>(m_textEnd - group.start);
+        return;
+    }
+    if (group.wide == kNarrow) {
+        // Readers of the strings before keep their two-byte ends; the block holds them too, so
+        // that a wide string finds its start in it.
+        m_wideEnds.Commit(std::size_t { m_wideCount + 1 } * kGroupSize);
+        std::uint32_t* block = &m_wideEnds[std::size_t { m_wideCount } * kGroupSize];
+        for (std::uint32_t i = 0; i < within; ++i)
+            block[i] = group.start + m_ends[m_count - within + i];
+        group.wide = m_wideCount++;
+    }
+    m_wideEnds[std::size_t { group.wide } * kGroupSize + within] = m_textEnd;
+    m_ends[m_count] = kWideEnd;
+}
+
+SheetStore::TextRef SharedStrings::WideAt(std::uint32_t index) const
+{
+    const Group& group = m_groups[index / kGroupSize];
+    const std::uint32_t within = index % kGroupSize;
+    const std::uint32_t* block = &m_wideEnds[std::size_t { group.wide } * kGroupSize];
+    const std::uint32_t begin = within > 0 ? block[within - 1] : group.start;
+    return { begin, block[within] - begin };
 }
 
 void SharedStrings::Complete()
@@ -297,7 +337,10 @@ const RichFont* SharedStrings::RichFontOf(std::uint32_t index) const
 std::string_view SharedStrings::AllText() const
 {
     const std::uint32_t count = Published();
-    return { m_text.data(), count > 0 ? m_ends[count - 1] : 0 };
+    if (count == 0)
+        return { m_text.data(), 0 };
+    const SheetStore::TextRef last = At(count - 1);
+    return { m_text.data(), std::size_t { last.offset } + last.length };
 }
 
 // The index in m_fonts of an equal font, added when there is none. Past kMaxSharedFonts distinct

@@ -113,9 +113,9 @@ private:
 
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
 // store notes the cut in every cell that shows one); their text goes into the store whole, so
-// that cells refer to it. Besides its text a string costs four bytes, a rich one at most eight
-// more: a
-// book of fifty million empty strings stays at 200 MB.
+// that cells refer to it. Besides its text a string costs two and a quarter bytes (where a group
+// holding a string of 64 KiB or more costs four more a string of the group), a rich one at most
+// eight more: a book of fifty million empty strings stays at 113 MB.
 //
 // One thread fills them while others read them, with no lock and no copy for a string already
 // read. The filling thread writes a string whole (text, end, rich entry, font) at addresses that
@@ -147,8 +147,12 @@ public:
     // `index` < Published(): where its text lies in AllText().
     SheetStore::TextRef At(std::uint32_t index) const
     {
-        const std::uint32_t begin = index > 0 ? m_ends[index - 1] : 0;
-        return { begin, m_ends[index] - begin };
+        const std::uint32_t end = m_ends[index];
+        const std::uint32_t begin = index % kGroupSize > 0 ? m_ends[index - 1] : 0;
+        if (end == kWideEnd) [[unlikely]]
+            return WideAt(index);
+        const std::uint32_t start = m_groups[index / kGroupSize].start;
+        return { start + begin, end - begin };
     }
     // `index` < Published(): its text, Windows-1251, valid while the strings live.
     std::string_view View(std::uint32_t index) const
@@ -166,6 +170,17 @@ public:
 private:
     static constexpr std::uint32_t kNotifyEvery = 4096;
 
+    // The strings in groups of kGroupSize: where a group's text starts, and the end of each of
+    // its strings from there in two bytes. A group whose text passes kWideEnd bytes is wide:
+    // from the string that passes it on, the ends are kWideEnd and the real ones sit in a block
+    // of its own in m_wideEnds, which holds every end of the group (those before too).
+    struct Group {
+        std::uint32_t start;
+        std::uint32_t wide; // its block in m_wideEnds, written once as the group becomes wide
+    };
+    static constexpr std::uint32_t kGroupSize = 32;
+    static constexpr std::uint32_t kWideEnd = 0xFFFF;
+
     // Rich strings by index, with their font in m_fonts: eight bytes a rich string, since many
     // share one font, and sixteen a run of consecutive strings of one font, however long. An
     // entry whose font has kRunStart and the entry after it give the first and the last string
@@ -177,15 +192,19 @@ private:
     };
     static constexpr std::uint32_t kRunStart = std::uint32_t { 1 } << 31;
 
+    SheetStore::TextRef WideAt(std::uint32_t index) const;
+    void AddEnd(std::uint32_t begin);
     void Notify();
     void AddRich(const RichFont& font);
     std::uint32_t FontIndex(const RichFont& font);
 
     StableArray<char> m_text; // Windows-1251
-    // Where each string's text ends: string i is m_text[m_ends[i - 1], m_ends[i]), from 0 for
-    // the first.
-    StableArray<std::uint32_t> m_ends;
-    StableArray<RichString> m_rich; // ascending by index
+    StableArray<Group> m_groups;
+    // Where each string's text ends from its group's start: string i is m_text[m_ends[i - 1],
+    // m_ends[i]) from there, from 0 for a group's first; kWideEnd in a wide group past its width.
+    StableArray<std::uint16_t> m_ends;
+    StableArray<std::uint32_t> m_wideEnds; // kGroupSize ends a wide group, from the text's start
+    StableArray<RichString> m_rich;        // ascending by index
     StableArray<RichFont> m_fonts;
     std::atomic<std::uint32_t> m_published = 0;
     std::atomic<std::uint32_t> m_richPublished = 0;
@@ -196,6 +215,7 @@ private:
     // The filling thread's own.
     std::uint32_t m_count = 0;
     std::uint32_t m_textEnd = 0;
+    std::uint32_t m_wideCount = 0; // groups
     std::uint32_t m_richCount = 0;
     std::uint32_t m_fontCount = 0;
     std::map<std::tuple<bool, bool, bool, bool, double>, std::uint32_t> m_fontIndex;

@@ -67,6 +67,85 @@ TEST(SharedStrings, ReaderWaitsForStringsNotYetReadAndLearnsOfTheEnd)
     EXPECT_EQ(strings.WaitFor(count), count); // no more come: the wait ends all the same
 }
 
+// A string of `length` bytes, one letter for each string, cut or not.
+struct Given {
+    std::size_t length;
+    bool cut = false;
+};
+
+std::string Expected(const Given& given, std::size_t index)
+{
+    return std::string(given.length, static_cast<char>('a' + index % 26)) + (given.cut ? " " : "");
+}
+
+TEST(SharedStrings, FindsEachStringsTextAcrossGroupsAndLongStrings)
+{
+    // Strings are kept in groups of 32; a group whose text passes 64 KiB keeps its ends apart
+    // from the string that passes it on. A reader reads every string of the group so far each
+    // time one more comes, so that it reads them as the group changes.
+    constexpr std::size_t cap = SheetStore::kMaxCellText;
+    const auto repeated
+        = [](std::size_t count, Given given) { return std::vector<Given>(count, given); };
+    const auto joined = [](std::initializer_list<std::vector<Given>> parts) {
+        std::vector<Given> all;
+        for (const std::vector<Given>& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Given> strings;
+    };
+    const Case cases[] = {
+        { "none", {} },
+        { "one empty", { { 0 } } },
+        { "empty strings over three groups", repeated(70, { 0 }) },
+        { "a group's last and the next's first",
+            joined({ repeated(31, { 3 }), { { 5 }, { 7 } } }) },
+        { "a group just short of wide",
+            joined({ repeated(31, { 2114 }), { { 65534 - 31 * 2114 } } }) },
+        { "a group's last string makes it wide",
+            joined({ repeated(31, { 2114 }), { { 65535 - 31 * 2114 }, { 1 } } }) },
+        { "a long first string", joined({ { { 70000 } }, repeated(40, { 4 }) }) },
+        { "a long string inside a group",
+            joined({ repeated(5, { 9 }), { { 65536 } }, repeated(30, { 2 }) }) },
+        { "long strings in two groups",
+            joined({ repeated(3, { 1 }), { { 100000 } }, repeated(40, { 0 }),
+                { { 80000 }, { 6 } } }) },
+        { "a string cut at the cap", joined({ { { 8 }, { cap, true } }, repeated(33, { 5 }) }) },
+        { "cut strings one after the other", repeated(3, { cap, true }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t count = static_cast<std::uint32_t>(c.strings.size());
+        SharedStrings strings;
+        std::jthread filler([&] {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::string text = Expected(c.strings[i], i);
+                const std::size_t kept = text.size() - (c.strings[i].cut ? 1 : 0);
+                char* room = strings.NextText();
+                std::memcpy(room, text.data(), kept);
+                strings.Add({ room, kept }, c.strings[i].cut, nullptr);
+            }
+            strings.Complete();
+        });
+        std::string all;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            while (i >= strings.Published())
+                std::this_thread::yield();
+            for (std::uint32_t j = i / 32 * 32; j <= i; ++j)
+                ASSERT_EQ(strings.View(j), Expected(c.strings[j], j)) << j << " after " << i;
+            all += Expected(c.strings[i], i);
+        }
+        filler.join();
+        EXPECT_EQ(strings.AllText(), all);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const SheetStore::TextRef text = strings.At(i);
+            ASSERT_EQ(all.substr(text.offset, text.length), Expected(c.strings[i], i)) << i;
+        }
+    }
+}
+
 TEST(StringsReader, StopsWhenCancelledWhileItIsWaitedFor)
 {
     // A strings part far longer than its sheet: after the sheet's last row a run waits for it,
