@@ -220,26 +220,30 @@ void SharedStrings::Add(std::string_view text, bool cut, const RichFont* rich)
     // cell that shows it, as it does any other text past the cap.
     if (cut)
         m_text[m_textEnd++] = ' ';
-    AddEnd(begin);
+    if (m_count % kGroupSize == 0)
+        StartGroup(begin);
+    if (m_textEnd - m_groupStart < kWideEnd)
+        m_ends[m_count] = static_cast<std::uint16_t>(m_textEnd - m_groupStart);
+    else
+        AddWideEnd();
     m_published.store(++m_count, std::memory_order_release);
     if (m_count % kNotifyEvery == 0)
         Notify();
 }
 
-// The end of the string m_count, whose text starts at `begin` and ends at m_textEnd.
-void SharedStrings::AddEnd(std::uint32_t begin)
+void SharedStrings::StartGroup(std::uint32_t begin)
 {
-    const std::uint32_t within = m_count % kGroupSize;
-    if (within == 0) {
-        m_groups.Commit(std::size_t { m_count / kGroupSize } + 1);
-        m_groups[m_count / kGroupSize] = { begin, kNarrow };
-    }
-    m_ends.Commit(std::size_t { m_count } + 1);
+    m_groups.Commit(std::size_t { m_count / kGroupSize } + 1);
+    m_groups[m_count / kGroupSize] = { begin, kNarrow };
+    m_ends.Commit(std::size_t { m_count } + kGroupSize);
+    m_groupStart = begin;
+}
+
+// The end of the string m_count, where its group's text passes what two bytes hold.
+void SharedStrings::AddWideEnd()
+{
     Group& group = m_groups[m_count / kGroupSize];
-    if (m_textEnd - group.start < kWideEnd) {
-        m_ends[m_count] = static_cast<std::uint16_t>(m_textEnd - group.start);
-        return;
-    }
+    const std::uint32_t within = m_count % kGroupSize;
     if (group.wide == kNarrow) {
         // Readers of the strings before keep their two-byte ends; the block holds them too, so
         // that a wide string finds its start in it.

@@ -193,7 +193,8 @@ private:
     static constexpr std::uint32_t kRunStart = std::uint32_t { 1 } << 31;
 
     SheetStore::TextRef WideAt(std::uint32_t index) const;
-    void AddEnd(std::uint32_t begin);
+    void StartGroup(std::uint32_t begin);
+    void AddWideEnd();
     void Notify();
     void AddRich(const RichFont& font);
     std::uint32_t FontIndex(const RichFont& font);
@@ -215,7 +216,8 @@ private:
     // The filling thread's own.
     std::uint32_t m_count = 0;
     std::uint32_t m_textEnd = 0;
-    std::uint32_t m_wideCount = 0; // groups
+    std::uint32_t m_groupStart = 0; // of the last group
+    std::uint32_t m_wideCount = 0;  // groups
     std::uint32_t m_richCount = 0;
     std::uint32_t m_fontCount = 0;
     std::map<std::tuple<bool, bool, bool, bool, double>, std::uint32_t> m_fontIndex;
