@@ -5,18 +5,17 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "engine/ColumnLayout.h"
 #include "engine/Cp1251.h"
-#include "engine/ForwardingWorksheet.h"
 #include "engine/OutputCharset.h"
 #include "engine/PageAssembly.h"
 #include "engine/PageFile.h"
 #include "engine/PageFileName.h"
 #include "engine/PageText.h"
+#include "engine/SheetWithinEdge.h"
 #include "engine/SiteBuilder.h"
 #include "engine/TextHelpers.h"
 
@@ -56,46 +55,6 @@ int RowAt(std::int64_t row)
         throw WorksheetError("row " + std::to_string(row) + " is outside the sheet");
     return static_cast<int>(row);
 }
-
-// The sheet as the walk reads it: a row below the sheet's last one holds empty, plain cells, as if
-// the sheet went on, so a sheet filled to its edge ends its walk there instead of failing. Every
-// other query goes to the sheet as it is; the walk reads no font or width below the edge, as it
-// reads those only of title and heading rows.
-class SheetWithinEdge final : public ForwardingWorksheet {
-public:
-    using ForwardingWorksheet::ForwardingWorksheet;
-
-    std::string CellText(int row, int column) override
-    {
-        return Below(row) ? std::string() : Inner().CellText(row, column);
-    }
-    std::string_view CellTextView(int row, int column, std::string& scratch) override
-    {
-        return Below(row) ? std::string_view() : Inner().CellTextView(row, column, scratch);
-    }
-    void RowTextViews(int row, int firstColumn, std::span<std::string_view> texts,
-        std::vector<std::string>& scratch) override
-    {
-        if (Below(row))
-            std::fill(texts.begin(), texts.end(), std::string_view());
-        else
-            Inner().RowTextViews(row, firstColumn, texts, scratch);
-    }
-    bool CellBold(int row, int column) override
-    {
-        return !Below(row) && Inner().CellBold(row, column);
-    }
-
-private:
-    bool Below(int row)
-    {
-        if (!m_lastRow)
-            m_lastRow = Inner().LastRow();
-        return row > *m_lastRow;
-    }
-
-    std::optional<int> m_lastRow;
-};
 
 // One run's walk over the rows and the pages it writes. The PascalCase members are the walk's
 // given state names (PageNo, CurrentRow, ...), so a search for one finds every use; the steps
