@@ -113,9 +113,9 @@ private:
 
 // The shared strings, converted once and each cut to the store's cap (one byte past it, so the
 // store notes the cut in every cell that shows one); their text goes into the store whole, so
-// that cells refer to it. Besides its text a string costs two and a quarter bytes (where a group
-// holding a string of 64 KiB or more costs four more a string of the group), a rich one at most
-// eight more: a book of fifty million empty strings stays at 113 MB.
+// that cells refer to it. Besides its text a string costs two and a quarter bytes (four more in
+// a group of 32 whose text reaches 64 KiB), a rich one at most eight more: a book of fifty
+// million empty strings stays at 113 MB.
 //
 // One thread fills them while others read them, with no lock and no copy for a string already
 // read. The filling thread writes a string whole (text, end, rich entry, font) at addresses that
@@ -171,8 +171,8 @@ private:
     static constexpr std::uint32_t kNotifyEvery = 4096;
 
     // The strings in groups of kGroupSize: where a group's text starts, and the end of each of
-    // its strings from there in two bytes. A group whose text passes kWideEnd bytes is wide:
-    // from the string that passes it on, the ends are kWideEnd and the real ones sit in a block
+    // its strings from there in two bytes. A group whose text reaches kWideEnd bytes is wide:
+    // from the string that reaches it on, the ends are kWideEnd and the real ones sit in a block
     // of its own in m_wideEnds, which holds every end of the group (those before too).
     struct Group {
         std::uint32_t start;
