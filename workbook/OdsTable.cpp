@@ -2,14 +2,11 @@
 #include "workbook/OdsTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "workbook/OdsCellText.h"
 #include "workbook/OdsCellValue.h"
 #include "workbook/OdsNames.h"
+#include "workbook/OdsStyleFonts.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -38,42 +36,6 @@ constexpr int kMaxStoredEmptyRepeat = 256;
 // rows on holds no more of a long run of repeats than of other rows.
 constexpr std::size_t kStretchCells = std::size_t { 1 } << 16;
 
-// Style names remembered with their fonts, at most.
-constexpr std::size_t kMaxRememberedStyles = 4096;
-
-struct StyleFont {
-    CellFont font;
-    SheetStore::FontId id = 0;
-};
-
-struct NamedStyleFont {
-    std::string name;
-    StyleFont font;
-};
-
-// Style names are mostly a few letters and a number ("ce3"), compared here byte by byte in line;
-// a call of memcmp would cost more than the compare.
-inline bool SameShortName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.size() > 8)
-        return std::memcmp(a.data(), b.data(), a.size()) == 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const
-    {
-        return std::hash<std::string_view> {}(name);
-    }
-};
-
 struct PendingCell {
     int column;
     SheetStore::TextRef text;
@@ -91,9 +53,10 @@ public:
         , m_repairs(repairs)
         , m_progress(progress)
         , m_columnFonts(static_cast<std::size_t>(kMaxColumns) + 1, -1)
+        , m_styleFonts(store, styles)
         , m_cellText(styles)
     {
-        m_store.SetDefaultFont(FontOfStyle("").id);
+        m_store.SetDefaultFont(m_styleFonts.Of("").id);
     }
 
     bool Found() const { return m_found; }
@@ -172,7 +135,7 @@ private:
         }
         if (const std::string_view* cellStyle
             = FindNamed(attributes, "table:default-cell-style-name")) {
-            const SheetStore::FontId font = FontOfStyle(*cellStyle).id;
+            const SheetStore::FontId font = m_styleFonts.Of(*cellStyle).id;
             m_store.SetColumnFont(first, last, font);
             for (int column = first; column <= last; ++column)
                 m_columnFonts[static_cast<std::size_t>(column)] = font;
@@ -198,7 +161,7 @@ private:
         m_rowText.clear();
         m_rowFont.reset();
         if (const std::string_view* style = FindNamed(attributes, "table:default-cell-style-name"))
-            m_rowFont = FontOfStyle(*style).id;
+            m_rowFont = m_styleFonts.Of(*style).id;
     }
 
     void EndRow()
@@ -323,51 +286,17 @@ private:
     }
 
     // A cell's font: its own style's, else its row's, else its column's, else the default's.
-    StyleFont FontOfCell(const std::string_view* style)
+    OdsStyleFont FontOfCell(const std::string_view* style)
     {
-        if (style) {
-            // Cells of a column mostly share a style: the one its last cell had is tried first.
-            std::uint8_t* const hint = m_column < static_cast<int>(m_styleHints.size())
-                ? &m_styleHints[static_cast<std::size_t>(m_column)]
-                : nullptr;
-            if (hint && *hint != 0 && SameShortName(m_firstStyles[*hint - 1u].name, *style))
-                return m_firstStyles[*hint - 1u].font;
-            return FontOfStyle(*style, hint);
-        }
+        if (style)
+            return m_styleFonts.OfCell(*style, m_column);
         int id = m_rowFont ? *m_rowFont : -1;
         if (id < 0 && m_column <= kMaxColumns)
             id = m_columnFonts[static_cast<std::size_t>(m_column)];
         if (id < 0)
-            return FontOfStyle("");
+            return m_styleFonts.Of("");
         const auto fontId = static_cast<SheetStore::FontId>(id);
         return { m_store.FontById(fontId), fontId };
-    }
-
-    // The font of a cell style and its id in the store, worked out once for each style: most
-    // cells of a sheet share a few styles, whose chains of parents are walked only then. One of
-    // the first styles found is noted in `hint` (as its place plus one), when given.
-    StyleFont FontOfStyle(std::string_view style, std::uint8_t* hint = nullptr)
-    {
-        // The first few styles met are looked at before any hash: a price list's cells share
-        // two or three, named in thousands of cells each.
-        for (std::size_t i = 0; i < m_firstStyleCount; ++i) {
-            if (SameShortName(m_firstStyles[i].name, style)) {
-                if (hint)
-                    *hint = static_cast<std::uint8_t>(i + 1);
-                return m_firstStyles[i].font;
-            }
-        }
-        if (const auto found = m_styleFonts.find(style); found != m_styleFonts.end())
-            return found->second;
-        const CellFont font = m_styles.CellFontOf(style);
-        const StyleFont styleFont { font, m_store.AddFont(font) };
-        if (m_firstStyleCount < m_firstStyles.size()) {
-            m_firstStyles[m_firstStyleCount++] = { std::string(style), styleFont };
-            if (hint)
-                *hint = static_cast<std::uint8_t>(m_firstStyleCount);
-        } else if (m_styleFonts.size() < kMaxRememberedStyles) // names no style has are not bounded
-            m_styleFonts.emplace(style, styleFont);
-        return styleFont;
     }
 
     SheetStore& m_store;
@@ -375,10 +304,7 @@ private:
     ReadRepairs& m_repairs;
     OdsReadProgress* m_progress;
     std::vector<int> m_columnFonts; // by column, -1 for none of its own
-    std::array<NamedStyleFont, 8> m_firstStyles;
-    std::size_t m_firstStyleCount = 0;
-    std::array<std::uint8_t, 64> m_styleHints {}; // by column, 0 for none
-    std::unordered_map<std::string, StyleFont, NameHash, std::equal_to<>> m_styleFonts;
+    OdsStyleFonts m_styleFonts;
 
     bool m_inTable = false;
     bool m_found = false;
@@ -399,7 +325,7 @@ private:
     bool m_hasValue = false;
     int m_column = 1;
     int m_cellRepeat = 1;
-    StyleFont m_cellFont;
+    OdsStyleFont m_cellFont;
     OdsValueType m_valueType = OdsValueType::None;
     bool m_hasStored = false;
     std::string m_stored; // the text its value gives, if it does
