@@ -13,6 +13,44 @@
 
 namespace quillmere {
 
+// What a cell's `t` attribute makes of its value.
+enum class XlsxValueType {
+    Number,
+    SharedString,
+    InlineString,
+    FormulaString,
+    Boolean,
+    Error,
+    IsoDate
+};
+
+// The type a `t` attribute names; a cell without one, or with one of no known type, is a number.
+inline XlsxValueType XlsxValueTypeOf(const std::string_view* type)
+{
+    if (!type)
+        return XlsxValueType::Number;
+    const std::string_view t = *type;
+    if (t.size() == 1) { // by its one letter: nearly every typed cell is a shared string
+        switch (t[0]) {
+        case 's':
+            return XlsxValueType::SharedString;
+        case 'b':
+            return XlsxValueType::Boolean;
+        case 'e':
+            return XlsxValueType::Error;
+        case 'd':
+            return XlsxValueType::IsoDate;
+        default:
+            return XlsxValueType::Number;
+        }
+    }
+    if (t == "inlineStr")
+        return XlsxValueType::InlineString;
+    if (t == "str")
+        return XlsxValueType::FormulaString;
+    return XlsxValueType::Number;
+}
+
 // The index of a shared string written as up to ten digits, the form every application writes;
 // false for any other form (blanks, a sign, more digits) and for one past 32 bits.
 inline bool PlainStringIndex(std::string_view text, std::uint32_t& index)

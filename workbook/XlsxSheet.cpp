@@ -1,9 +1,6 @@
 #include "workbook/XlsxSheet.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -13,6 +10,7 @@
 #include "workbook/OoxmlEscapes.h"
 #include "workbook/ReadFailure.h"
 #include "workbook/XlsxCellValue.h"
+#include "workbook/XlsxSheetFormats.h"
 #include "workbook/XlsxStrings.h"
 #include "workbook/XmlParts.h"
 #include "workbook/XmlValues.h"
@@ -23,33 +21,6 @@ namespace {
 
 constexpr int kMaxRows = kXlsxMaxRows;
 constexpr int kMaxColumns = kXlsxMaxColumns;
-enum class ValueType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
-
-ValueType ValueTypeOf(const std::string_view* type)
-{
-    if (!type)
-        return ValueType::Number;
-    const std::string_view t = *type;
-    if (t.size() == 1) { // by its one letter: nearly every typed cell is a shared string
-        switch (t[0]) {
-        case 's':
-            return ValueType::SharedString;
-        case 'b':
-            return ValueType::Boolean;
-        case 'e':
-            return ValueType::Error;
-        case 'd':
-            return ValueType::IsoDate;
-        default:
-            return ValueType::Number;
-        }
-    }
-    if (t == "inlineStr")
-        return ValueType::InlineString;
-    if (t == "str")
-        return ValueType::FormulaString;
-    return ValueType::Number;
-}
 
 class SheetHandler final : public XmlHandler {
 public:
@@ -57,13 +28,9 @@ public:
         ReadRepairs& repairs)
         : m_store(store)
         , m_repairs(repairs)
-        , m_formats(formats)
+        , m_formats(store, formats, repairs)
         , m_date1904(date1904)
-        , m_formatFonts(formats.size(), -1)
-    {
-        if (!formats.empty())
-            m_store.SetDefaultFont(FontOfFormat(0));
-    }
+    { }
 
     // The merged areas, for the store to show their top-left cells only.
     MergedAreaList merges { kMaxRows, kMaxColumns };
@@ -127,9 +94,9 @@ private:
         } else if (local == "sheetData") {
             m_inSheetData = true;
         } else if (local == "col") {
-            Column(attributes.ExpatList());
+            m_formats.Column(attributes.ExpatList());
         } else if (local == "sheetFormatPr") {
-            DefaultWidth(attributes.ExpatList());
+            m_formats.DefaultWidth(attributes.ExpatList());
         } else if (local == "mergeCell") {
             AddMergedArea(attributes, merges);
         }
@@ -160,69 +127,6 @@ private:
         }
     }
 
-    // The store's font of a format; the store's default font when the workbook has no styles.
-    SheetStore::FontId FontOfFormat(std::size_t format)
-    {
-        if (format >= m_formats.size())
-            return SheetStore::FontId { 0 };
-        if (m_formatFonts[format] < 0) {
-            const SheetStore::FontId id = m_store.AddFont(m_formats[format].font);
-            m_formatFonts[format] = id;
-        }
-        return static_cast<SheetStore::FontId>(m_formatFonts[format]);
-    }
-
-    // The format of an `s` attribute; a cell without one has the default format, and so has one
-    // that names a format the book lacks (s="" among them), as a repair.
-    std::size_t FormatIndex(const std::string_view* style)
-    {
-        if (!style)
-            return 0;
-        long long index = 0;
-        if (!ParseXmlInteger(*style, index) || index < 0
-            || (static_cast<std::size_t>(index) >= m_formats.size() && index != 0)) {
-            m_repairs.Note(Repair::UnknownCellFormat);
-            return 0;
-        }
-        return static_cast<std::size_t>(index);
-    }
-
-    CellFont FontOf(std::size_t format) const
-    {
-        return format < m_formats.size() ? m_formats[format].font : CellFont {};
-    }
-
-    void DefaultWidth(const char** attributes)
-    {
-        if (const auto stored = ParseXmlDouble(AttributeOr(attributes, "defaultColWidth"))) {
-            m_store.SetDefaultColumnWidth(ColumnWidthFromStored(*stored));
-        } else if (const auto base = ParseXmlDouble(AttributeOr(attributes, "baseColWidth"))) {
-            if (*base >= 0 && *base <= 255) {
-                // Character widths plus padding, rounded up to whole 8-pixel steps.
-                const double pixels = std::ceil((*base * 7 + 5) / 8) * 8;
-                m_store.SetDefaultColumnWidth(ColumnWidthFromPixels(pixels));
-            }
-        }
-    }
-
-    void Column(const char** attributes)
-    {
-        const auto first = ParseXmlInteger(AttributeOr(attributes, "min"));
-        const auto last = ParseXmlInteger(AttributeOr(attributes, "max"));
-        if (!first || !last || *first < 1 || *first > *last || *first > kMaxColumns)
-            return;
-        const int from = static_cast<int>(*first);
-        const int to = static_cast<int>(std::min<long long>(*last, kMaxColumns));
-        if (ParseXmlBool(FindAttribute(attributes, "hidden")).value_or(false))
-            m_store.SetColumnWidth(from, to, 0);
-        else if (const auto width = ParseXmlDouble(AttributeOr(attributes, "width")))
-            m_store.SetColumnWidth(from, to, ColumnWidthFromStored(*width));
-        if (const char* style = FindAttribute(attributes, "style")) {
-            const std::string_view value = style;
-            m_store.SetColumnFont(from, to, FontOfFormat(FormatIndex(&value)));
-        }
-    }
-
     [[gnu::noinline]] void StartRow(const XmlAttributes& attributes)
     {
         const std::string_view* number = nullptr;
@@ -250,7 +154,7 @@ private:
         }
         m_column = 0;
         if (style && customFormat && ParseXmlBool(*customFormat).value_or(false))
-            m_store.SetRowFont(m_row, FontOfFormat(FormatIndex(style)));
+            m_store.SetRowFont(m_row, m_formats.FontOfFormat(m_formats.FormatIndex(style)));
     }
 
     void StartCell(const XmlAttributes& attributes)
@@ -278,8 +182,8 @@ private:
             m_cellRow = m_row;
             ++m_column;
         }
-        m_format = FormatIndex(style);
-        m_type = ValueTypeOf(type);
+        m_format = m_formats.FormatIndex(style);
+        m_type = XlsxValueTypeOf(type);
         m_value.Clear();
         if (m_inlineUsed) { // most cells have no inline text: the collector is reset only after one
             m_inline.Reset();
@@ -306,7 +210,7 @@ private:
     {
         m_inCell = m_inValue = m_inInline = false;
         SetWantText(false);
-        const SheetStore::FontId plainFont = FontOfFormat(m_format);
+        const SheetStore::FontId plainFont = m_formats.FontOfFormat(m_format);
         // Text as stored: error values and whatever does not parse as its type.
         if (!StoreTyped(plainFont)) [[unlikely]]
             m_store.AddCell(m_cellRow, m_column, ToCp1251Text(m_value.View()), plainFont);
@@ -316,26 +220,26 @@ private:
     bool StoreTyped(SheetStore::FontId plainFont)
     {
         switch (m_type) {
-        case ValueType::SharedString:
+        case XlsxValueType::SharedString:
             return StoreSharedString(plainFont);
-        case ValueType::InlineString:
+        case XlsxValueType::InlineString:
             StoreInlineString(plainFont);
             return true;
-        case ValueType::Boolean:
+        case XlsxValueType::Boolean:
             if (const auto value = ParseXmlBool(m_value.View())) {
                 m_store.AddCell(m_cellRow, m_column, BooleanText(*value), plainFont);
                 return true;
             }
             return false;
-        case ValueType::IsoDate:
+        case XlsxValueType::IsoDate:
             return StoreIsoDate(plainFont);
-        case ValueType::Number:
+        case XlsxValueType::Number:
             return StoreNumber(plainFont);
-        case ValueType::FormulaString:
+        case XlsxValueType::FormulaString:
             m_store.AddCell(
                 m_cellRow, m_column, ToCp1251Text(DecodeOoxmlEscapes(m_value.View())), plainFont);
             return true;
-        case ValueType::Error:
+        case XlsxValueType::Error:
             return false;
         }
         return false;
@@ -369,7 +273,7 @@ private:
         m_inlineUsed = true;
         m_inline.Finish();
         if (m_inline.rich)
-            font = m_store.AddFont(m_inline.font.Apply(FontOf(m_format)));
+            font = m_store.AddFont(m_inline.font.Apply(m_formats.FontOf(m_format)));
         if (m_inline.Cut())
             m_repairs.Note(Repair::LongCellText);
         m_store.AddCell(m_cellRow, m_column, m_inline.Text(), font);
@@ -390,7 +294,7 @@ private:
 
     bool StoreNumber(SheetStore::FontId font)
     {
-        if (m_format < m_formats.size() && m_formats[m_format].isDate) {
+        if (m_formats.IsDate(m_format)) {
             if (const auto serial = ParseXmlDouble(m_value.View())) {
                 m_store.AddCell(m_cellRow, m_column, FormatDateSerial(*serial, m_date1904), font);
                 return true;
@@ -409,9 +313,8 @@ private:
 
     SheetStore& m_store;
     ReadRepairs& m_repairs;
-    const std::vector<CellFormat>& m_formats;
+    XlsxSheetFormats m_formats;
     bool m_date1904;
-    std::vector<int> m_formatFonts; // the store's font of each format, -1 until needed
 
     bool m_inSheetData = false;
     bool m_inCell = false;
@@ -422,7 +325,7 @@ private:
     int m_cellRow = 0;
     int m_column = 0;
     std::size_t m_format = 0;
-    ValueType m_type = ValueType::Number;
+    XlsxValueType m_type = XlsxValueType::Number;
     ValueText m_value;
     StringCollector m_inline;
     bool m_inlineUsed = false; // since its last reset
