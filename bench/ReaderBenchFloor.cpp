@@ -111,6 +111,62 @@ private:
 
 enum class FloorPass { Inflate, TagWalk, Expat };
 
+constexpr int kChunk = 256 * 1024;
+
+// One part inflated, and walked or parsed as the pass says; false when that fails.
+bool PassOverPart(zip_file_t* entry, FloorPass kind, std::vector<char>& plain, std::size_t& tags)
+{
+    bool ok = true;
+    TagWalk walk;
+    XML_Parser parser = kind == FloorPass::Expat ? XML_ParserCreate(nullptr) : nullptr;
+    if (parser != nullptr) {
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+    }
+    for (;;) {
+        char* buffer
+            = parser != nullptr ? static_cast<char*>(XML_GetBuffer(parser, kChunk)) : plain.data();
+        const zip_int64_t got = zip_fread(entry, buffer, kChunk);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (parser != nullptr
+            && XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        if (kind == FloorPass::TagWalk)
+            walk.Feed(buffer, static_cast<std::size_t>(got));
+        if (got == 0)
+            break;
+    }
+    tags += walk.Tags();
+    if (parser != nullptr)
+        XML_ParserFree(parser);
+    return ok;
+}
+
+// The seconds one pass over every part takes; `ok` is cleared when a part fails.
+double TimedPass(zip_t* archive, const std::vector<std::string>& parts, FloorPass kind, bool& ok,
+    std::size_t& tags)
+{
+    const Clock::time_point start = Clock::now();
+    std::vector<char> plain(kChunk);
+    for (const std::string& part : parts) {
+        zip_file_t* entry = zip_fopen(archive, part.c_str(), 0);
+        if (entry == nullptr) {
+            ok = false;
+            continue;
+        }
+        if (!PassOverPart(entry, kind, plain, tags))
+            ok = false;
+        zip_fclose(entry);
+    }
+    return SecondsSince(start);
+}
+
 } // namespace
 
 int FloorOne(const fs::path& file)
@@ -123,54 +179,11 @@ int FloorOne(const fs::path& file)
         std::fprintf(stderr, "%s: not a zip workbook\n", file.c_str());
         return 1;
     }
-    constexpr int kChunk = 256 * 1024;
     bool ok = true;
     std::size_t tags = 0;
-    const auto pass = [&](FloorPass kind) {
-        const Clock::time_point start = Clock::now();
-        std::vector<char> plain(kChunk);
-        for (const std::string& part : parts) {
-            zip_file_t* entry = zip_fopen(archive, part.c_str(), 0);
-            if (entry == nullptr) {
-                ok = false;
-                continue;
-            }
-            TagWalk walk;
-            XML_Parser parser = kind == FloorPass::Expat ? XML_ParserCreate(nullptr) : nullptr;
-            if (parser != nullptr) {
-                XML_SetElementHandler(
-                    parser, [](void*, const XML_Char*, const XML_Char**) {},
-                    [](void*, const XML_Char*) {});
-                XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
-            }
-            for (;;) {
-                char* buffer = parser != nullptr ? static_cast<char*>(XML_GetBuffer(parser, kChunk))
-                                                 : plain.data();
-                const zip_int64_t got = zip_fread(entry, buffer, kChunk);
-                if (got < 0) {
-                    ok = false;
-                    break;
-                }
-                if (parser != nullptr
-                    && XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
-                    ok = false;
-                    break;
-                }
-                if (kind == FloorPass::TagWalk)
-                    walk.Feed(buffer, static_cast<std::size_t>(got));
-                if (got == 0)
-                    break;
-            }
-            tags += walk.Tags();
-            if (parser != nullptr)
-                XML_ParserFree(parser);
-            zip_fclose(entry);
-        }
-        return SecondsSince(start);
-    };
-    const double inflate = pass(FloorPass::Inflate);
-    const double scan = pass(FloorPass::TagWalk);
-    const double expat = pass(FloorPass::Expat);
+    const double inflate = TimedPass(archive, parts, FloorPass::Inflate, ok, tags);
+    const double scan = TimedPass(archive, parts, FloorPass::TagWalk, ok, tags);
+    const double expat = TimedPass(archive, parts, FloorPass::Expat, ok, tags);
     zip_discard(archive);
     std::printf("zip=%.3f scan=%.3f expat=%.3f tags=%zu\n", inflate, scan, expat, tags);
     return ok ? 0 : 1;
