@@ -48,24 +48,10 @@ bool Save(QWidget& widget, const QDir& folder, const QString& name)
     return saved;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The window as it starts, then a new project on each of its pages, and its site group.
+bool SavePages(quillmere::TProperties_frm& window, const QDir& folder)
 {
-    QApplication application(argc, argv);
-    quillmere::SetUpApplication(application);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render-screens <folder>\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
-    }
-
     bool ok = true;
-    quillmere::TProperties_frm window;
     window.show();
     QApplication::processEvents();
     ok &= Save(window, folder, QStringLiteral("0-start"));
@@ -86,7 +72,12 @@ int main(int argc, char* argv[])
         scroll->ensureWidgetVisible(window.findChild<QWidget*>(QStringLiteral("GB_Site")));
     QApplication::processEvents();
     ok &= Save(window, folder, QStringLiteral("2-TS_CommonParameters-GB_Site"));
+    return ok;
+}
 
+bool SaveMenus(quillmere::TProperties_frm& window, const QDir& folder)
+{
+    bool ok = true;
     for (const char* name : { "MItem_File", "MMItem_View", "MItem_View" }) {
         auto* menu = window.findChild<QMenu*>(QString::fromLatin1(name));
         menu->popup(window.mapToGlobal(QPoint(0, 0)));
@@ -94,9 +85,14 @@ int main(int argc, char* argv[])
         ok &= Save(*menu, folder, QStringLiteral("menu-%1").arg(QString::fromLatin1(name)));
         menu->hide();
     }
+    return ok;
+}
 
-    // The longest hint, as the user sees it when the pointer rests on the field.
-    pages->setCurrentIndex(1);
+// The longest hint, as the user sees it when the pointer rests on the field.
+bool SaveLongestHint(quillmere::TProperties_frm& window, const QDir& folder)
+{
+    bool ok = true;
+    window.findChild<QTabWidget*>(QStringLiteral("PrgFileFull_PC"))->setCurrentIndex(1);
     QWidget* hinted = window.findChild<QWidget*>(QStringLiteral("E_TitleContent"));
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
@@ -106,14 +102,12 @@ int main(int argc, char* argv[])
             ok &= Save(*top, folder, QStringLiteral("hint-E_TitleContent"));
     }
     QToolTip::hideText();
+    return ok;
+}
 
-    NoSteps steps;
-    quillmere::TWhate_Frm progress(steps);
-    ok &= Save(progress, folder, QStringLiteral("progress"));
-    quillmere::TAbout_Frm about(&window);
-    ok &= Save(about, folder, QStringLiteral("about"));
-
-    // The preview of a small run: two sections, the first with two pages.
+// The preview of a small run: two sections, the first with two pages.
+bool SavePreview(quillmere::TProperties_frm& window, const QDir& folder)
+{
     QTemporaryDir pagesFolder;
     QStringList pageFiles;
     for (const char* name : { "mebel_1", "mebel_2", "tehnika_1" }) {
@@ -134,6 +128,34 @@ int main(int argc, char* argv[])
     preview.resize(700, 400);
     preview.show();
     QApplication::processEvents();
-    ok &= Save(preview, folder, QStringLiteral("preview"));
+    return Save(preview, folder, QStringLiteral("preview"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    quillmere::SetUpApplication(application);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render-screens <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+
+    quillmere::TProperties_frm window;
+    bool ok = SavePages(window, folder);
+    ok &= SaveMenus(window, folder);
+    ok &= SaveLongestHint(window, folder);
+    NoSteps steps;
+    quillmere::TWhate_Frm progress(steps);
+    ok &= Save(progress, folder, QStringLiteral("progress"));
+    quillmere::TAbout_Frm about(&window);
+    ok &= Save(about, folder, QStringLiteral("about"));
+    ok &= SavePreview(window, folder);
     return ok ? 0 : 1;
 }
