@@ -19,13 +19,14 @@ namespace quillmere {
 // queue needs no more than `queuedBytes`. Each range fills a batch's room of its own: the
 // stream keeps `spareRooms` of those the run has taken. A part that states fewer inflated bytes
 // than `minPartBytes` is read on one thread: for it the threads' start, the head parsed once a
-// range and a store a range cost about what the ranges save, in time and memory.
+// range and a store a range cost about what the ranges save, in time and memory (at 10 MB
+// nothing is saved, at 15 MB a little, at 26 MB a fifth on an idle machine).
 struct SheetRanges {
     std::size_t rangeBytes = std::size_t { 128 } << 10;
     int workers = 3;
     std::size_t queuedBytes = std::size_t { 512 } << 10;
     std::size_t spareRooms = 8;
-    std::uint64_t minPartBytes = std::uint64_t { 64 } << 20;
+    std::uint64_t minPartBytes = std::uint64_t { 16 } << 20;
 };
 
 // The ranges a sheet read uses in this process: those set by SetSheetRanges once it was called,
