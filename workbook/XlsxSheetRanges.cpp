@@ -2,12 +2,9 @@
 // each range's rows handed on only once it is shown to join the range before it.
 #include "workbook/XlsxSheetRanges.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -39,9 +36,6 @@ constexpr std::size_t kInFlightBeyondWorkers = 0;
 // Checked rows held back beyond this (rows numbered so that the ones checked never get a batch
 // past them) go to the read on one thread instead.
 constexpr std::size_t kMaxHeldBytes = std::size_t { 8 } << 20;
-
-std::mutex g_setMutex;
-std::optional<std::optional<SheetRanges>> g_set;
 
 // Feeds the bytes in pieces that end before a '<', so that no token is left unfinished between
 // two of them: the tokenizer tries a token it holds unfinished again only once enough bytes have
@@ -386,29 +380,6 @@ void RangedRead::ReadAgain()
 }
 
 } // namespace
-
-std::optional<SheetRanges> SheetRangesToUse()
-{
-    {
-        const std::lock_guard lock(g_setMutex);
-        if (g_set)
-            return *g_set;
-    }
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 4)
-        return std::nullopt;
-    SheetRanges ranges;
-    // The run's own threads (the walk, the shared strings, the inflate, the page writers) keep
-    // some cores busy already.
-    ranges.workers = std::min(ranges.workers, CPU_COUNT(&set) - 2);
-    return ranges;
-}
-
-void SetSheetRanges(std::optional<SheetRanges> ranges)
-{
-    const std::lock_guard lock(g_setMutex);
-    g_set = ranges;
-}
 
 void ReadXlsxSheetInRanges(const ZipArchive& archive, std::string_view part, SheetStore& store,
     const std::vector<CellFormat>& formats, bool date1904, ReadRepairs& repairs,
